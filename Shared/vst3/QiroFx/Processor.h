@@ -1,0 +1,105 @@
+#pragma once
+
+#include "HostInfo.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace qiro::fx
+{
+
+inline constexpr int DLEN = 131072;             // dry delay line length, a power of two
+inline constexpr int MAX_DELAY = DLEN - 4096;   // largest engine delay accepted
+inline constexpr int CHUNK = 128;               // most samples handed to run() at once
+inline constexpr double LIMIT = 64.0;           // input samples are clamped to +-LIMIT
+
+// The cleaning rule for every input sample: NaN and |x| < 1e-20 become 0, the rest is
+// clamped to [-LIMIT, LIMIT].
+double clean(float x) noexcept;
+
+// The frame every engine is built on. It cuts host blocks into chunks of at most 128 samples
+// in double precision, cleans the input, lines the dry signal up with the engine's delay,
+// fades across delay changes, glides MIX, OUTPUT and bypass, guards the output, keeps the
+// meters and routes the page's messages. An engine derives from it and implements run().
+//
+// Threads: process() and every hook it calls run on the audio thread; idle, meter, receive,
+// stateText and restoreText on the message thread; prepare and latencyOf while audio is
+// stopped. The frame itself takes no lock.
+class Processor
+{
+public:
+    Processor(int numSettings = 10, int mixIndex = 5, int outIndex = 6, int bypassIndex = 9);
+    virtual ~Processor();
+
+    Processor(const Processor&) = delete;
+    Processor& operator=(const Processor&) = delete;
+
+    virtual void prepare(double sampleRate, int maxBlockSize, int outputChannels);
+    virtual void process(juce::AudioBuffer<float>& buffer, const float* settings, const HostInfo& hostInfo);
+    virtual double tailSeconds(const float* settings);
+    virtual int latency();
+    virtual int latencyOf(const float* settings);
+    virtual int idle(const float* settings);
+    virtual void meter(juce::DynamicObject& into);
+    virtual void setSideChain(const float* left, const float* right);
+    virtual void receive(const juce::var& msg);
+    virtual juce::String stateText();
+    virtual void reserved() {}
+    virtual void restoreText(const juce::String& text);
+
+protected:
+    // Engine hooks (see the class comment for their threads).
+    virtual void start() {}
+    virtual void reset() {}
+    virtual int latencyFor() { return 0; }
+    virtual void changed() {}
+    virtual void run(double* L, double* R, int n) = 0;
+    virtual void report(juce::DynamicObject&) {}
+    virtual void rendered(const float* /*left*/, const float* /*right*/, int /*n*/) {}
+    virtual void setSwitch(const juce::String& /*key*/, const juce::var& /*value*/) {}
+    virtual void message(const juce::var& /*msg*/) {}
+
+    // Wet share in percent the engine may force from inside run(); negative: MIX applies.
+    double mixOverride = -1.0;
+    double fs = 48000.0;            // written by prepare (audio stopped)
+    const float* p = nullptr;       // the current settings values, by index
+    HostInfo host;                  // the current chunk's transport
+    double dryL[CHUNK] {}, dryR[CHUNK] {};    // input delayed by lat, for this chunk
+    double sideL[CHUNK] {}, sideR[CHUNK] {};  // cleaned side chain, not delayed
+    bool hasSide = false;
+    int32_t lat = 0;                // delay applied to the dry path now
+
+    const int32_t numSettings;
+    const int32_t mixIndex, outIndex, bypassIndex;
+
+private:
+    void chunk(float* left, float* right, int off, int n);
+    double targetMix() const noexcept;
+    double targetGain() const noexcept;
+    double targetBypass() const noexcept;
+
+    std::vector<float> lastValues, values;
+    bool ready = false, started = false;
+    double mix = 1.0, gain = 1.0, byp = 0.0, gate = 1.0;
+    double peakIn = 0.0, peakOut = 0.0;
+    double busySec = 0.0, spanSec = 0.0;
+    int32_t wait = 0;
+    int32_t dpos = 0;
+    std::vector<float> dry[2];
+    const float* sideInL = nullptr;
+    const float* sideInR = nullptr;
+
+    // Written by the audio thread, read (and for the holds and counts, cleared) by meter().
+    std::atomic<float> holdIn { 0.0f }, holdOut { 0.0f };
+    std::atomic<float> load { 0.0f };
+    std::atomic<int32_t> chunkCount { 0 }, sampleCount { 0 };
+    // Written by the audio thread (chunk step) and by latencyOf/prepare; read by any thread.
+    std::atomic<int32_t> latencyReported { 0 };
+    // Copy of fs for meter() on the message thread; written by prepare.
+    std::atomic<double> fsShown { 48000.0 };
+};
+
+} // namespace qiro::fx

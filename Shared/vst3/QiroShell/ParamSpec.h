@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace qiro
+{
+
+enum class ParamKind : int { Float = 0, Choice = 1, Bool = 2 };
+enum class ParamStyle : int { Auto = 0, Plain = 1, Frequency = 2, Time = 3, Level = 4 };
+
+// One host parameter or engine setting, as a plain value.
+struct ParamSpec
+{
+    juce::String id;
+    juce::String name;
+    ParamKind kind = ParamKind::Float;
+    float min = 0.0f;
+    float max = 1.0f;
+    float def = 0.0f;
+    juce::StringArray choices;
+    juce::String unit;
+    ParamStyle style = ParamStyle::Auto;
+
+    // The style after the unit has been read (for Auto) and impossible styles fall back to Plain.
+    ParamStyle effectiveStyle() const;
+};
+
+ParamSpec floatSpec(const juce::String& id, const juce::String& name, float min, float max, float def,
+                    const juce::String& unit, ParamStyle style = ParamStyle::Auto);
+ParamSpec choiceSpec(const juce::String& id, const juce::String& name, const juce::StringArray& choices, int defIndex);
+ParamSpec boolSpec(const juce::String& id, const juce::String& name);
+
+} // namespace qiro

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "PluginDescriptor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace qiro
+{
+
+// The host-facing processor: declares the descriptor's buses and parameters, owns the engine,
+// hands it every block with the parameter values and the transport, and applies the last
+// stage (bypass crossfade against the delayed input, cleaning, meters). Knows nothing of the
+// product's signal processing.
+class ShellProcessor : public juce::AudioProcessor, private juce::Timer
+{
+public:
+    ShellProcessor();
+    ~ShellProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram(int) override;
+    const juce::String getProgramName(int) override;
+    void changeProgramName(int, const juce::String&) override;
+    void getStateInformation(juce::MemoryBlock& dest) override;
+    void setStateInformation(const void* data, int size) override;
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    // The 50 ms timer: engine idle work and latency changes (public so tests can tick it).
+    void timerCallback() override;
+
+    // Editor and state interface.
+    void getParameterValues(float* out) const;
+    int indexOf(const juce::String& id) const;
+    void setUiText(const juce::String& text);
+    juce::String getUiText() const;
+
+    const PluginDescriptor descriptor;
+    juce::AudioProcessorValueTreeState parameterTree;
+    std::unique_ptr<Engine> engine;
+
+    // Shared with the editor (see the writer of each).
+    std::atomic<float> peak { 0.0f };       // audio thread raises; editor exchanges with 0
+    std::atomic<float> rms { 0.0f };        // audio thread, per block
+    std::atomic<float> bpm { 120.0f };      // audio thread, per block
+    std::atomic<bool> playing { false };    // audio thread, per block
+    std::atomic<bool> hasPosition { false };// audio thread, per block
+    std::atomic<double> ppq { 0.0 };        // audio thread, per block
+    std::atomic<int> stateSerial { 0 };     // setStateInformation
+    std::atomic<double> winScale { 0.0 };   // editor on resize, setStateInformation
+
+    static constexpr int MAX_UI_TEXT = 8000;
+
+private:
+    HostInfo readHostInfo();
+
+    std::vector<std::atomic<float>*> rawValues;
+    std::vector<float> hostValues;          // audio thread and prepareToPlay only
+    juce::AudioParameterBool* bypassParam = nullptr;
+    int bypassParamIndex = -1;
+    juce::CriticalSection uiLock;
+    juce::String uiText;                    // under uiLock
+    juce::AudioBuffer<float> dryBuffer, sideBuffer, dryDelay;
+    int dryDelayPos = 0;
+    float bypassMix = 0.0f;
+    float bypassStep = 0.001f;
+    std::atomic<bool> prepared { false };   // prepareToPlay; read by the timer
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ShellProcessor)
+};
+
+} // namespace qiro

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# The main job: set up, build the plug-in, the stand-alone program and the renderer, then
+# render the built-in demo so you can hear what the product does.
+set -euo pipefail
+source "$(dirname "$0")/scripts/common.sh"
+"$ROOT/scripts/setup.sh"
+
+configure release
+build release AmbrelDenoiseVarn_VST3 AmbrelDenoiseVarn_Standalone
+
+art="$ROOT/build/release/apps/AmbrelDenoiseVarn_artefacts/Release"
+echo
+echo "VST3 bundle:  $art/VST3/Ambrel Denoise Varn.vst3"
+echo "Stand-alone:  $art/Standalone/Ambrel Denoise Varn"

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need from Debian's archive. Safe to run again.
+set -euo pipefail
+
+packages=(
+    juce-modules-source cmake ninja-build g++ pkg-config ccache
+    libjack-jackd2-dev libgtest-dev libbenchmark-dev
+    clang libclang-rt-14-dev
+    xvfb xauth
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+    sudo=""
+    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
