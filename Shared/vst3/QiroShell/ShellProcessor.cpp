@@ -55,8 +55,8 @@ void growTo(juce::AudioBuffer<float>& buffer, int numSamples)
 ShellProcessor::ShellProcessor() : ShellProcessor(&describe) {}
 
 ShellProcessor::ShellProcessor(std::function<PluginDescriptor()> makeDescriptor)
-    : juce::AudioProcessor(makeBuses(makeDescriptor())),
-      descriptor(makeDescriptor()),
+    : juce::AudioProcessor(makeBuses(makeDescriptor ? makeDescriptor() : PluginDescriptor())),
+      descriptor(makeDescriptor ? makeDescriptor() : PluginDescriptor()),
       parameterTree(*this, nullptr, "QIROPLUGIN", makeParameterLayout(descriptor))
 {
     for (const auto& spec : descriptor.params)

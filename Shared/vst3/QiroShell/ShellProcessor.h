@@ -57,6 +57,8 @@ public:
 
     const PluginDescriptor descriptor;
     juce::AudioProcessorValueTreeState parameterTree;
+    // Made once by the descriptor's factory; never null. The engine guards its own state
+    // across the audio and message threads.
     std::unique_ptr<Engine> engine;
 
     // Shared with the editor (see the writer of each).
@@ -84,15 +86,16 @@ private:
     void readSideChain(const juce::AudioBuffer<float>& buffer, int n, const float*& left, const float*& right);
     bool bypassOn() const;
 
-    std::vector<std::atomic<float>*> rawValues;
+    std::vector<std::atomic<float>*> rawValues; // fixed at construction; the values are the tree's atomics
     std::vector<float> hostValues;          // audio thread and prepareToPlay only
     juce::AudioParameterBool* bypassParam = nullptr;
     int bypassParamIndex = -1;
     juce::CriticalSection mutable uiLock;
     juce::String uiText;                    // under uiLock
+    // Audio thread and prepareToPlay only (the host never runs them at once).
     juce::AudioBuffer<float> dryBuffer, sideBuffer, dryDelay;
     int dryDelayPos = 0;
-    float bypassMix = 0.0f;
+    float bypassMix = 0.0f;                 // 0 = processed signal, 1 = delayed input
     float bypassStep = 0.001f;
     std::atomic<bool> prepared { false };   // prepareToPlay; read by the timer
 
