@@ -422,7 +422,9 @@ TEST(ShellProcessor, HostInfoFromPlayHead)
         EXPECT_EQ(s.processor.hasPosition.load(), c.hasPosition) << c.what;
         EXPECT_EQ(s.processor.playing.load(), c.isPlaying) << c.what;
         if (c.hasPosition)
+        {
             EXPECT_DOUBLE_EQ(s.processor.ppq.load(), *c.ppq) << c.what;
+        }
     }
 }
 
