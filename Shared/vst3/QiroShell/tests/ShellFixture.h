@@ -23,6 +23,9 @@ struct EngineLog
     int processCalls = 0;
     int idleCalls = 0;
     int restoreCalls = 0;
+    int midiCalls = 0;
+    int processCallsAtMidi = -1;
+    std::vector<float> sideLeft, sideRight;
     int preparedChannels = -1;
     int processedChannels = 0;
     juce::String restored;
@@ -46,6 +49,13 @@ public:
         log->processedChannels = buffer.getNumChannels();
         log->lastHost = host;
         log->lastParams.assign(params, params + 3);
+        log->sideLeft.clear();
+        log->sideRight.clear();
+        if (sideLeft != nullptr && sideRight != nullptr)
+        {
+            log->sideLeft.assign(sideLeft, sideLeft + buffer.getNumSamples());
+            log->sideRight.assign(sideRight, sideRight + buffer.getNumSamples());
+        }
         if (log->onProcess)
             log->onProcess(buffer);
     }
@@ -54,10 +64,18 @@ public:
     int latencyOf(const float*) override { return log->latencyOfResult; }
     int idle(const float*) override { return ++log->idleCalls; }
     void meter(juce::DynamicObject&) override {}
-    void setSideChain(const float*, const float*) override {}
+    void setSideChain(const float* left, const float* right) override
+    {
+        sideLeft = left;
+        sideRight = right;
+    }
     void receive(const juce::var&) override {}
     juce::String stateText() override { return log->text; }
-    void processMidi(juce::MidiBuffer&, int, const float*, const qiro::HostInfo&) override {}
+    void processMidi(juce::MidiBuffer&, int, const float*, const qiro::HostInfo&) override
+    {
+        ++log->midiCalls;
+        log->processCallsAtMidi = log->processCalls;
+    }
     void restoreText(const juce::String& t) override
     {
         ++log->restoreCalls;
@@ -66,6 +84,8 @@ public:
 
 private:
     std::shared_ptr<EngineLog> log;
+    const float* sideLeft = nullptr;
+    const float* sideRight = nullptr;
 };
 
 // The product's three host parameters on a test engine.
@@ -82,9 +102,15 @@ inline qiro::PluginDescriptor testDescriptor(std::shared_ptr<EngineLog> log, boo
 
 struct Shell
 {
-    explicit Shell(bool engineBypass = true)
+    explicit Shell(bool engineBypass = true,
+                   std::function<void(qiro::PluginDescriptor&)> adjust = nullptr)
         : log(std::make_shared<EngineLog>()),
-          processor([l = log, engineBypass] { return testDescriptor(l, engineBypass); })
+          processor([l = log, engineBypass, adjust] {
+              auto d = testDescriptor(l, engineBypass);
+              if (adjust)
+                  adjust(d);
+              return d;
+          })
     {
     }
 

@@ -448,3 +448,93 @@ TEST(ShellProcessor, UiTextIsCutTo8000Characters)
     EXPECT_EQ(s.processor.getUiText().length(), 8000);
     EXPECT_TRUE(s.processor.getUiText().startsWith("abab"));
 }
+
+TEST(ShellProcessor, SideChainChannelsReachEngine)
+{
+    Shell s(true, [](qiro::PluginDescriptor& d) { d.sideChain = true; });
+    auto l = layout(stereo, stereo);
+    l.inputBuses.add(mono);
+    ASSERT_TRUE(s.processor.setBusesLayout(l));
+    s.processor.prepareToPlay(48000.0, 16);
+
+    juce::AudioBuffer<float> buffer(3, 16);
+    buffer.clear();
+    for (int i = 0; i < 16; ++i)
+        buffer.setSample(2, i, 0.1f * (float) i);
+    process(s.processor, buffer);
+
+    ASSERT_EQ(s.log->sideLeft.size(), 16u);
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_FLOAT_EQ(s.log->sideLeft[(size_t) i], 0.1f * (float) i);
+        EXPECT_FLOAT_EQ(s.log->sideRight[(size_t) i], 0.1f * (float) i); // mono feeds both
+    }
+    EXPECT_EQ(s.log->processedChannels, 2);
+}
+
+TEST(ShellProcessor, WithoutSideChainEngineGetsNone)
+{
+    Shell s;
+    s.processor.prepareToPlay(48000.0, 16);
+    juce::AudioBuffer<float> buffer(2, 16);
+    buffer.clear();
+    process(s.processor, buffer);
+    EXPECT_TRUE(s.log->sideLeft.empty());
+}
+
+TEST(ShellProcessor, MidiInputReachesEngineBeforeAudio)
+{
+    Shell s(true, [](qiro::PluginDescriptor& d) { d.midiInput = true; });
+    EXPECT_TRUE(s.processor.acceptsMidi());
+    s.processor.prepareToPlay(48000.0, 16);
+    juce::AudioBuffer<float> buffer(2, 16);
+    buffer.clear();
+    process(s.processor, buffer);
+    EXPECT_EQ(s.log->midiCalls, 1);
+    EXPECT_EQ(s.log->processCallsAtMidi, 0);
+    EXPECT_EQ(s.log->processCalls, 1);
+}
+
+TEST(ShellProcessor, InstrumentStartsFromSilence)
+{
+    Shell s(true, [](qiro::PluginDescriptor& d) { d.instrument = true; });
+    EXPECT_EQ(s.processor.getBusCount(true), 0);
+    ASSERT_EQ(s.processor.getBusCount(false), 1);
+    EXPECT_TRUE(s.processor.acceptsMidi());
+    EXPECT_TRUE(s.processor.isBusesLayoutSupported(layout(none, mono)));
+    EXPECT_FALSE(s.processor.isBusesLayoutSupported(layout(stereo, stereo)));
+
+    s.processor.prepareToPlay(48000.0, 16);
+    juce::AudioBuffer<float> seen;
+    s.log->onProcess = [&seen](juce::AudioBuffer<float>& b) { seen.makeCopyOf(b); };
+    juce::AudioBuffer<float> buffer(2, 16);
+    fill(buffer, 0.7f);
+    process(s.processor, buffer);
+    EXPECT_EQ(s.log->midiCalls, 1);
+    EXPECT_EQ(seen.getMagnitude(0, 16), 0.0f);
+}
+
+TEST(ShellProcessor, MidiEffectClearsAudioAndFlagsNoteOn)
+{
+    Shell s(true, [](qiro::PluginDescriptor& d) { d.midiEffect = true; });
+    EXPECT_EQ(s.processor.getBusCount(true), 0);
+    EXPECT_EQ(s.processor.getBusCount(false), 0);
+    EXPECT_TRUE(s.processor.isMidiEffect());
+    EXPECT_TRUE(s.processor.producesMidi());
+    s.processor.prepareToPlay(48000.0, 16);
+    EXPECT_EQ(s.log->preparedChannels, 0);
+
+    juce::AudioBuffer<float> buffer(2, 16);
+    fill(buffer, 0.7f);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 0), 0); // velocity 0: a note-off
+    s.processor.processBlock(buffer, midi);
+    EXPECT_EQ(buffer.getMagnitude(0, 16), 0.0f);
+    EXPECT_EQ(s.processor.peak.load(), 0.0f);
+    EXPECT_EQ(s.log->midiCalls, 1);
+    EXPECT_EQ(s.log->processCalls, 0);
+
+    midi.addEvent(juce::MidiMessage::noteOn(1, 62, (juce::uint8) 90), 4);
+    s.processor.processBlock(buffer, midi);
+    EXPECT_EQ(s.processor.peak.load(), 1.0f);
+}
