@@ -536,6 +536,24 @@ TEST(ProcessorChannels, EmptyBlocksAndUnpreparedFramesAreLeftAlone)
     EXPECT_EQ(int(record.getProperty("span")), 0);
 }
 
+TEST(ProcessorChannels, ClearedBufferIsMarkedWritten)
+{
+    // A host may skip a buffer still flagged as clear, and the engine's output would be lost.
+    FakeEngine engine;
+    engine.onRun = [](FakeEngine&, double* L, double* R, int n) {
+        std::fill(L, L + n, 0.5);
+        std::fill(R, R + n, 0.5);
+    };
+    engine.prepare(48000.0, 64, 2);
+    juce::AudioBuffer<float> buffer(2, 64);
+    buffer.clear();
+    ASSERT_TRUE(buffer.hasBeenCleared());
+    const auto s = settings();
+    engine.process(buffer, s.data(), {});
+    EXPECT_FALSE(buffer.hasBeenCleared());
+    EXPECT_EQ(buffer.getSample(1, 63), 0.5f);
+}
+
 TEST(ProcessorBlocks, LongBlockIsCutIntoChunksAndThePositionAdvances)
 {
     struct Case { bool playing, hasPosition; };
