@@ -15,6 +15,7 @@ namespace qiro
 class VarnEngine final : public Engine
 {
 public:
+    // engine must not be null.
     VarnEngine(SettingMap map, std::unique_ptr<fx::Processor> engine);
 
     void prepare(double sampleRate, int maxBlockSize, int outputChannels) override;
