@@ -612,18 +612,23 @@ TEST(ProcessorSettings, ChangedOnlyWhenTheValuesDiffer)
 
 TEST(ProcessorSettings, FrameWithoutMixOutputOrBypassUsesNeutralValues)
 {
-    FakeEngine engine(3, -1, -1, -1);
-    engine.onRun = [](FakeEngine&, double* L, double* R, int n) {
-        std::fill(L, L + n, 0.3);
-        std::fill(R, R + n, 0.3);
-    };
-    engine.prepare(48000.0, 512, 2);
-    juce::AudioBuffer<float> buffer(2, 64);
-    buffer.clear();
-    const float values[3] = { 0.0f, 99.0f, 1.0f };
-    engine.process(buffer, values, {});
-    EXPECT_FLOAT_EQ(buffer.getSample(0, 10), 0.3f);
-    EXPECT_EQ(engine.changedWith, std::vector<float>(values, values + 3));
+    // Three settings that would read as MIX 0, +99 dB and bypass on if the frame used them.
+    struct Case { int mix, out, bypass; };
+    for (const Case c : { Case { -1, -1, -1 }, Case { 5, 6, 9 }, Case { 3, 4, -2 } })
+    {
+        FakeEngine engine(3, c.mix, c.out, c.bypass);
+        engine.onRun = [](FakeEngine&, double* L, double* R, int n) {
+            std::fill(L, L + n, 0.3);
+            std::fill(R, R + n, 0.3);
+        };
+        engine.prepare(48000.0, 512, 2);
+        juce::AudioBuffer<float> buffer(2, 64);
+        buffer.clear();
+        const float values[3] = { 0.0f, 99.0f, 1.0f };
+        engine.process(buffer, values, {});
+        EXPECT_FLOAT_EQ(buffer.getSample(0, 10), 0.3f) << c.mix;
+        EXPECT_EQ(engine.changedWith, std::vector<float>(values, values + 3));
+    }
 }
 
 TEST(ProcessorSideChain, SideChainIsCleanedAndValidForOneBlock)
