@@ -14,7 +14,8 @@ thread_local bool armed = false;
 thread_local int allocations = 0;
 } // namespace
 
-void* operator new(std::size_t size)
+// Kept out of line: inlined, the compiler sees free() meet a pointer from operator new and warns.
+[[gnu::noinline]] void* operator new(std::size_t size)
 {
     if (armed)
         ++allocations;
@@ -23,12 +24,28 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
-void operator delete(void* block) noexcept
+// The array forms too: sanitizer runtimes bring their own, which would bypass the count.
+[[gnu::noinline]] void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+
+[[gnu::noinline]] void operator delete(void* block) noexcept
 {
     std::free(block);
 }
 
-void operator delete(void* block, std::size_t) noexcept
+[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
+
+[[gnu::noinline]] void operator delete[](void* block) noexcept
+{
+    std::free(block);
+}
+
+[[gnu::noinline]] void operator delete[](void* block, std::size_t) noexcept
 {
     std::free(block);
 }
