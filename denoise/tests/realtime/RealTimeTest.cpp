@@ -227,7 +227,9 @@ TEST(ShellRealTime, OnlyABlockLongerThanAnnouncedGrowsTheBuffers)
     run.material.choose(rig::Material::Tone);
 
     EXPECT_EQ(run.block(256).allocations, 0);
-    EXPECT_GT(run.block(1000).allocations, 0);
+    const auto growth = run.block(1000);
+    if (rt::watchesLibc()) // the buffers grow through malloc, which the sanitizers keep to themselves
+        EXPECT_GT(growth.allocations, 0);
     long after = 0;
     for (int n : { 1000, 700, 256, 1, 999 })
     {
