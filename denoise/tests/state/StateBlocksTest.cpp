@@ -1,0 +1,80 @@
+// Stored states written by earlier builds must keep loading: the blocks in testdata/state were
+// written by the generator below and are checked in. When the state format changes on purpose,
+// regenerate them with
+//   denoise_state_tests --gtest_also_run_disabled_tests --gtest_filter='*WriteCheckedInBlocks'
+// and say so in the commit; when a test here fails otherwise, old projects would load wrongly.
+#include "denoise/tests/support/ShellRig.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+const juce::File DATA { QIRO_STATE_DATA };
+
+// A page text with characters the XML has to escape and one outside ASCII.
+const juce::String PAGE_TEXT { juce::CharPointer_UTF8(
+    "{\"preset\":\"Hiss & hum\",\"note\":\"caf\xc3\xa9 <live> take 3\",\"view\":2}") };
+
+struct Case
+{
+    const char* file;
+    float reduction, threshold, bypass;
+    juce::String ui;
+    double winScale;
+    juce::String eng;
+    std::function<void(qiro::ShellProcessor&)> make;
+};
+
+std::vector<Case> cases()
+{
+    return {
+        { "fresh.bin", 12.0f, 4.0f, 0.0f, {}, 0.0, {}, [](qiro::ShellProcessor&) {} },
+        { "page.bin", 27.5f, -6.0f, 1.0f, PAGE_TEXT, 1.25, {},
+          [](qiro::ShellProcessor& p)
+          {
+              rig::setParam(p, "reduction", 27.5f);
+              rig::setParam(p, "threshold", -6.0f);
+              rig::setParam(p, "bypass", 1.0f);
+              p.setUiText(PAGE_TEXT);
+              p.winScale = 1.25;
+          } },
+    };
+}
+
+TEST(StateBlocks, DISABLED_WriteCheckedInBlocks)
+{
+    ASSERT_TRUE(DATA.createDirectory());
+    for (const auto& c : cases())
+    {
+        qiro::ShellProcessor processor;
+        c.make(processor);
+        juce::MemoryBlock block;
+        processor.getStateInformation(block);
+        ASSERT_TRUE(DATA.getChildFile(c.file).replaceWithData(block.getData(), block.getSize())) << c.file;
+    }
+}
+
+TEST(StateBlocks, CheckedInBlocksLoadTheirValues)
+{
+    for (const auto& c : cases())
+    {
+        SCOPED_TRACE(c.file);
+        juce::MemoryBlock block;
+        ASSERT_TRUE(DATA.getChildFile(c.file).loadFileAsData(block));
+
+        qiro::ShellProcessor processor;
+        processor.setStateInformation(block.getData(), (int) block.getSize());
+        EXPECT_EQ(processor.stateSerial.load(), 1);
+        EXPECT_FLOAT_EQ(rig::getParam(processor, "reduction"), c.reduction);
+        EXPECT_FLOAT_EQ(rig::getParam(processor, "threshold"), c.threshold);
+        EXPECT_FLOAT_EQ(rig::getParam(processor, "bypass"), c.bypass);
+        EXPECT_EQ(processor.getUiText(), c.ui);
+        EXPECT_DOUBLE_EQ(processor.winScale.load(), c.winScale);
+        const auto eng = processor.engine->stateText();
+        EXPECT_TRUE(eng == c.eng) << "engine text of " << eng.length() << " characters: "
+                                  << eng.substring(0, 60) << (eng.length() > 60 ? "..." : "");
+    }
+}
+
+} // namespace
