@@ -29,6 +29,9 @@ std::unique_ptr<juce::XmlElement> parseStateBlock(const void* data, int size)
     auto length = (size_t) std::min(n, size - 8);
     if (const void* zero = std::memchr(bytes + 8, 0, length))
         length = (size_t) (static_cast<const char*>(zero) - (bytes + 8));
+    // JUCE's XML reader walks a string of broken UTF-8 past its end.
+    if (!juce::CharPointer_UTF8::isValidString(bytes + 8, (int) length))
+        return nullptr;
 
     juce::XmlDocument document(juce::String::fromUTF8(bytes + 8, (int) length));
     auto xml = document.getDocumentElement();

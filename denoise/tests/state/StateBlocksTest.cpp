@@ -77,4 +77,36 @@ TEST(StateBlocks, CheckedInBlocksLoadTheirValues)
     }
 }
 
+// Bytes that are not UTF-8 inside an otherwise well-formed block: the load is ignored (JUCE's
+// XML reader would otherwise walk past the end of the text).
+TEST(StateBlocks, BlocksOfBrokenUtf8AreIgnored)
+{
+    const std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?> <QIROPLUGIN ui="X" eng=""><PARAM id="reduction" value="30.0"/></QIROPLUGIN>)";
+    for (const char* bad : { "\xff", "\xc3", "\xe2\x82", "\xf4\x90\x80\x80", "\xfe\xfe\xfe\xfe\xfe\xfe\xfe" })
+    {
+        SCOPED_TRACE(testing::PrintToString(std::string(bad)));
+        for (const bool atEnd : { false, true })
+        {
+            auto text = xml;
+            if (atEnd)
+                text += bad;
+            else
+                text.replace(text.find('X'), 1, bad);
+            juce::MemoryBlock block;
+            block.append("VC2!", 4);
+            const auto n = juce::ByteOrder::swapIfBigEndian((juce::uint32) (text.size() + 1));
+            block.append(&n, 4);
+            block.append(text.data(), text.size());
+            block.append("", 1);
+
+            qiro::ShellProcessor processor;
+            processor.setUiText("kept");
+            processor.setStateInformation(block.getData(), (int) block.getSize());
+            EXPECT_EQ(processor.stateSerial.load(), 0);
+            EXPECT_EQ(processor.getUiText(), "kept");
+            EXPECT_FLOAT_EQ(rig::getParam(processor, "reduction"), 12.0f);
+        }
+    }
+}
+
 } // namespace
