@@ -20,7 +20,7 @@ void LevelMeter::add(const juce::AudioBuffer<float>& block, int offset, int n)
         const float* x = block.getReadPointer(c, offset);
         for (int i = 0; i < n; ++i)
         {
-            const double v = x[i];
+            const double v = std::isfinite(x[i]) ? x[i] : 0.0;
             peak = juce::jmax(peak, std::abs(v));
             sumSquares += v * v;
         }

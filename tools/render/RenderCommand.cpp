@@ -46,6 +46,7 @@ struct PendingOutput
     juce::TemporaryFile temporary;  // deletes the file it names unless it was moved
 };
 
+// Filled by the rendering job, which may run on another thread; read once that job has ended.
 struct Outcome
 {
     Renderer::Result result;
@@ -134,11 +135,16 @@ private:
             return fail(error);
 
         const SampleFormat format { DemoSignal::SAMPLE_RATE, 2, 24, false };
-        const auto noisy = DemoSignal::bellsInTapeHiss(DemoSignal::SAMPLE_RATE);
-
         PendingOutput noisyOut(dir.getChildFile("demo-bells-noisy.wav"));
         PendingOutput cleanOut(dir.getChildFile("demo-bells-denoised.wav"));
-        if (! files.writeAll(noisyOut.temporary.getFile(), noisy, format, error))
+
+        // The processed file is made from the noisy file as stored, so rendering that file
+        // again gives the same result.
+        juce::AudioBuffer<float> noisy;
+        SampleFormat stored;
+        if (! files.writeAll(noisyOut.temporary.getFile(), DemoSignal::bellsInTapeHiss(DemoSignal::SAMPLE_RATE), format,
+                             error)
+            || ! files.readAll(noisyOut.temporary.getFile(), noisy, stored, error))
             return fail(error);
         auto writer = files.openForWriting(cleanOut.temporary.getFile(), cleanOut.target, format, error);
         if (writer == nullptr)

@@ -249,8 +249,9 @@ Options:
   -h, --help          show this text
 
 Options also take the form --name=value. A progress bar is shown on a terminal for files
-longer than a few seconds; a one-line summary follows every run. Errors go to stderr with
-a non-zero exit status.
+longer than a few seconds; a one-line summary (levels, latency, speed) follows every run.
+Errors go to stderr as one line. Exit status: 0 done, 1 the run failed (OUT untouched),
+2 the command line was wrong.
 )";
 }
 

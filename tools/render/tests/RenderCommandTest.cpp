@@ -236,6 +236,13 @@ TEST_F(CommandTest, DemoWritesTheNoisyAndTheProcessedSound)
     for (int i = 0; i < noisy.getNumSamples(); i += 101)
         ASSERT_NEAR(clean.getSample(0, i), 0.5f * noisy.getSample(0, i), 1e-6) << i;
     EXPECT_TRUE(out.contains("demo-bells-denoised.wav")) << out;
+
+    // Rendering the stored noisy file gives the stored processed file.
+    ASSERT_EQ(run("demo/demo-bells-noisy.wav again.wav"), 0) << err;
+    juce::MemoryBlock a, b;
+    ASSERT_TRUE(dir.getChildFile("again.wav").loadFileAsData(a));
+    ASSERT_TRUE(dir.getChildFile("demo/demo-bells-denoised.wav").loadFileAsData(b));
+    EXPECT_TRUE(a == b);
 }
 
 TEST_F(CommandTest, LatencyChangeIsReported)
