@@ -1,5 +1,8 @@
 #include "Renderer.h"
 
+#include "LatencyWatch.h"
+#include "RenderTransport.h"
+
 namespace qiro::render
 {
 
@@ -39,13 +42,6 @@ bool Renderer::setLayout(int numChannels, juce::String& error)
     return true;
 }
 
-void Renderer::watchLatency(Result& result) const
-{
-    result.finalLatency = processor.getLatencySamples();
-    if (result.finalLatency != result.latency)
-        result.latencyChanged = true;
-}
-
 Renderer::Result Renderer::render(const Material& material, const Source& source, const Sink& sink,
                                   const Progress& progress)
 {
@@ -58,10 +54,13 @@ Renderer::Result Renderer::render(const Material& material, const Source& source
     if (! setLayout(material.numChannels, result.error))
         return result;
 
+    RenderTransport transport;
+    processor.setPlayHead(&transport);
     processor.setNonRealtime(true);
     processor.setRateAndBufferSizeDetails(material.sampleRate, blockSize);
     processor.prepareToPlay(material.sampleRate, blockSize);
-    result.latency = juce::jmax(0, processor.getLatencySamples());
+    LatencyWatch latencyWatch(processor);
+    result.latency = juce::jmax(0, latencyWatch.current());
     result.finalLatency = result.latency;
 
     const int numChannels = material.numChannels;
@@ -94,8 +93,10 @@ Renderer::Result Renderer::render(const Material& material, const Source& source
 
         juce::AudioBuffer<float> block(io.getArrayOfWritePointers(), bufferChannels, n);
         midi.clear();
+        transport.moveTo(pos, material.sampleRate);
         processor.processBlock(block, midi);
-        watchLatency(result);
+        result.finalLatency = latencyWatch.current();
+        result.latencyChanged = result.latencyChanged || result.finalLatency != result.latency;
 
         const int skip = (int) juce::jlimit<juce::int64>(0, n, latency - pos);
         const int keep = (int) juce::jmin<juce::int64>(n - skip, material.length - written);
@@ -114,6 +115,7 @@ Renderer::Result Renderer::render(const Material& material, const Source& source
     }
 
     processor.releaseResources();
+    processor.setPlayHead(nullptr);
     result.ok = result.error.isEmpty() && written == material.length;
     if (result.ok && progress && material.length == 0)
         progress(0, 0);

@@ -12,7 +12,7 @@ namespace qiro::render
 // fixed-size blocks and compensates the latency the processor reports after preparation, so
 // that the output lines up with the input sample for sample and has the same length (the
 // processor's tail is flushed with silence). Runs on the calling thread, which acts as the
-// host's audio thread.
+// host's audio thread; the processor may change its latency from another thread meanwhile.
 class Renderer
 {
 public:
@@ -50,7 +50,6 @@ public:
 
 private:
     bool setLayout(int numChannels, juce::String& error);
-    void watchLatency(Result& result) const;
 
     juce::AudioProcessor& processor;
     const int blockSize;

@@ -64,6 +64,12 @@ public:
         }
         pos = p;
         longestBlock = juce::jmax(longestBlock, buffer.getNumSamples());
+        if (auto* head = getPlayHead())
+            if (auto position = head->getPosition())
+            {
+                blockStarts.push_back(position->getTimeInSamples().orFallback(-1));
+                allPlaying = allPlaying && position->getIsPlaying();
+            }
         if (++blocks == changeAfterBlocks)
             setLatencySamples(changedLatency);
     }
@@ -112,6 +118,8 @@ public:
     double preparedRate = 0.0;
     int preparedBlock = 0;
     int longestBlock = 0;
+    std::vector<juce::int64> blockStarts;   // as the play head told each block
+    bool allPlaying = true;
 
 private:
     const int latency;

@@ -99,6 +99,17 @@ TEST(Renderer, PreparesAtTheMaterialsRateAndBlockSize)
     EXPECT_TRUE(fake.isNonRealtime());
 }
 
+TEST(Renderer, TransportPlaysFromTheStartBlockByBlock)
+{
+    test::FakeProcessor fake(100);
+    juce::String error;
+    Renderer(fake, 256).renderBuffer(noise(2, 1000), 48000.0, error);
+    // 1000 samples and 100 of flushed tail make five blocks.
+    EXPECT_EQ(fake.blockStarts, (std::vector<juce::int64> { 0, 256, 512, 768, 1024 }));
+    EXPECT_TRUE(fake.allPlaying);
+    EXPECT_EQ(fake.getPlayHead(), nullptr);
+}
+
 TEST(Renderer, EmptyMaterialGivesEmptyOutput)
 {
     test::FakeProcessor fake(2048);
