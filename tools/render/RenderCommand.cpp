@@ -230,8 +230,14 @@ private:
         Progress progress(Progress::wanted(console.errIsTerminal, (double) material.length / material.sampleRate),
                           console.err);
 
+        bool stopped = false;
         auto source = [&](juce::AudioBuffer<float>& block, juce::int64 start, int n)
         {
+            if (console.interrupted && console.interrupted())
+            {
+                stopped = true;
+                return false;
+            }
             if (! read(block, start, n))
                 return false;
             outcome.input.add(block, 0, n);
@@ -261,7 +267,7 @@ private:
         outcome.numChannels = material.numChannels;
         if (! outcome.result.ok)
         {
-            error = outcome.result.error;
+            error = stopped ? juce::String("interrupted; nothing was written") : outcome.result.error;
             return false;
         }
         if (outcome.result.latencyChanged)

@@ -11,12 +11,13 @@ namespace qiro::render
 {
 
 // Where the command's words go: `out` for the summary, `err` for errors, notes and the
-// progress bar.
+// progress bar; and whether the user asked it to stop (checked between blocks).
 struct Console
 {
     std::function<void(const juce::String&)> out;
     std::function<void(const juce::String&)> err;
     bool errIsTerminal = false;
+    std::function<bool()> interrupted;
 };
 
 using ProcessorFactory = std::function<std::unique_ptr<juce::AudioProcessor>()>;

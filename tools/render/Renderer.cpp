@@ -117,8 +117,6 @@ Renderer::Result Renderer::render(const Material& material, const Source& source
     processor.releaseResources();
     processor.setPlayHead(nullptr);
     result.ok = result.error.isEmpty() && written == material.length;
-    if (result.ok && progress && material.length == 0)
-        progress(0, 0);
     return result;
 }
 

@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <thread>
 #include <unistd.h>
@@ -12,6 +14,14 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
+
+// Written by the signal handler, read by the rendering between blocks.
+std::atomic<bool> interruptRequested { false };
+
+extern "C" void requestInterrupt(int)
+{
+    interruptRequested = true;
+}
 
 void write(FILE* stream, const juce::String& text)
 {
@@ -45,6 +55,10 @@ int main(int argc, char* argv[])
     console.out = [](const juce::String& text) { write(stdout, text); };
     console.err = [](const juce::String& text) { write(stderr, text); };
     console.errIsTerminal = isatty(STDERR_FILENO) != 0;
+    // Ctrl-C ends the run through its failure path, which removes the unfinished files.
+    console.interrupted = [] { return interruptRequested.load(); };
+    std::signal(SIGINT, requestInterrupt);
+    std::signal(SIGTERM, requestInterrupt);
 
     auto makeProcessor = [] { return std::unique_ptr<juce::AudioProcessor>(createPluginFilter()); };
     return qiro::render::runCommandLine(args, makeProcessor, console, renderOnAudioThread);

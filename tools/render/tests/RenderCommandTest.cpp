@@ -193,6 +193,18 @@ TEST_F(CommandTest, FailingProcessorLeavesOutputAndNoTemporaryFile)
     EXPECT_EQ(filesInDir(), juce::StringArray("in.wav", "out.wav"));
 }
 
+TEST_F(CommandTest, InterruptionLeavesOutputAndNoTemporaryFile)
+{
+    writeInput("in.wav", { 48000.0, 2, 24, false }, 48000);
+    ASSERT_TRUE(dir.getChildFile("out.wav").replaceWithText("precious"));
+    int blocks = 0;
+    console.interrupted = [&] { return ++blocks > 10; };
+    EXPECT_NE(run("in.wav out.wav --save-state s.state"), 0);
+    EXPECT_TRUE(err.contains("interrupted")) << err;
+    EXPECT_EQ(dir.getChildFile("out.wav").loadFileAsString(), "precious");
+    EXPECT_EQ(filesInDir(), juce::StringArray("in.wav", "out.wav"));
+}
+
 TEST_F(CommandTest, InputGivenTwiceUnderAnotherNameIsRefused)
 {
     const auto input = writeInput("in.wav", { 48000.0, 1, 16, false }, 4000);
