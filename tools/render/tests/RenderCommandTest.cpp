@@ -54,7 +54,7 @@ protected:
         for (int c = 0; c < b.getNumChannels(); ++c)
             for (int i = 0; i < length; ++i)
                 b.setSample(c, i, (random.nextFloat() - 0.5f) * 0.5f);
-        for (int c = 0; c < b.getNumChannels(); ++c)
+        for (int c = 0; c < b.getNumChannels() && length > 1000; ++c)
             b.setSample(c, 1000, 0.9f);
         juce::String error;
         EXPECT_TRUE(files.writeAll(dir.getChildFile(name), b, format, error)) << error;
@@ -312,6 +312,16 @@ TEST_F(CommandTest, RendersOnAnotherThreadWhenAsked)
     ASSERT_EQ(run("in.wav out.wav", thread), 0) << err;
     EXPECT_TRUE(used);
     EXPECT_EQ(read("out.wav", nullptr).getSample(1, 1000), 0.5f * input.getSample(1, 1000));
+}
+
+TEST_F(CommandTest, EmptyFileGivesEmptyOutput)
+{
+    writeInput("in.wav", { 44100.0, 1, 16, false }, 0);
+    ASSERT_EQ(run("in.wav out.wav"), 0) << err;
+    SampleFormat got;
+    EXPECT_EQ(read("out.wav", &got).getNumSamples(), 0);
+    EXPECT_EQ(got.sampleRate, 44100.0);
+    EXPECT_TRUE(out.contains("-inf dBFS")) << out;
 }
 
 TEST_F(CommandTest, HelpExitsCleanly)
