@@ -1,0 +1,105 @@
+// The whole product per host block: ShellProcessor::processBlock with the edition's engine, at
+// the common sample rates with 512-sample blocks. Reports seconds of audio processed per second
+// of CPU, and over a long run the worst block against the mean and against its real-time budget.
+#include "Shared/vst3/QiroShell/ShellProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace
+{
+
+constexpr int BLOCK = 512;
+
+void initialiseJuceOnce()
+{
+    static juce::ScopedJuceInitialiser_GUI juce;
+}
+
+// A prepared product fed with a second of hiss under a few tones, so that no window is silent.
+class Rig
+{
+public:
+    explicit Rig(double rate) : sampleRate(rate), material(2, (int) rate), buffer(2, BLOCK)
+    {
+        juce::Random random(5);
+        for (int i = 0; i < material.getNumSamples(); ++i)
+        {
+            const double t = i / rate;
+            const float tones = (float) (0.2 * std::sin(2.0 * juce::MathConstants<double>::pi * 440.0 * t)
+                                         + 0.1 * std::sin(2.0 * juce::MathConstants<double>::pi * 3100.0 * t));
+            material.setSample(0, i, tones + 0.02f * (random.nextFloat() - 0.5f));
+            material.setSample(1, i, 0.8f * tones + 0.02f * (random.nextFloat() - 0.5f));
+        }
+        processor.prepareToPlay(rate, BLOCK);
+        // Past the tracker's warm-up, so every block is a steady-state one.
+        for (int b = 0; b < (int) (2.0 * rate / BLOCK); ++b)
+            block();
+    }
+
+    void block()
+    {
+        if (position + BLOCK > material.getNumSamples())
+            position = 0;
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom(c, 0, material, c, position, BLOCK);
+        position += BLOCK;
+        processor.processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+
+    const double sampleRate;
+
+private:
+    qiro::ShellProcessor processor;
+    juce::AudioBuffer<float> material, buffer;
+    juce::MidiBuffer midi;
+    int position = 0;
+};
+
+void ShellBlock(benchmark::State& state)
+{
+    initialiseJuceOnce();
+    Rig rig((double) state.range(0));
+    for (auto _ : state)
+        rig.block();
+    state.counters["audio_s_per_cpu_s"] =
+        benchmark::Counter((double) state.iterations() * BLOCK / rig.sampleRate, benchmark::Counter::kIsRate);
+}
+BENCHMARK(ShellBlock)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000)->Unit(benchmark::kMicrosecond);
+
+// One long run timed block by block: at 192 kHz a window falls every fourth block, so a minute
+// of audio holds thousands of them and the worst block is the one that carries a window.
+void ShellWorstBlock(benchmark::State& state)
+{
+    initialiseJuceOnce();
+    Rig rig((double) state.range(0));
+    const int blocks = (int) (60.0 * rig.sampleRate / BLOCK);
+    double sum = 0.0, worst = 0.0;
+    for (auto _ : state)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            rig.block();
+            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            sum += took;
+            worst = std::max(worst, took);
+        }
+    }
+    const double mean = sum / ((double) blocks * (double) state.iterations());
+    const double budget = BLOCK / rig.sampleRate;
+    state.counters["mean_us"] = mean * 1e6;
+    state.counters["worst_us"] = worst * 1e6;
+    state.counters["worst_to_mean"] = worst / mean;
+    state.counters["worst_share_of_block"] = worst / budget;
+}
+BENCHMARK(ShellWorstBlock)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
