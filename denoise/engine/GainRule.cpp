@@ -1,0 +1,161 @@
+#include "GainRule.h"
+
+#include "WindowSet.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace denoise
+{
+
+namespace
+{
+constexpr double RATIO_CAP = 1e9;
+constexpr double PRIOR_CAP = 1e6;
+constexpr double GUARD = 1e-30;
+constexpr int WIDTH_CAP = 64;
+
+double clampOrLow(double v, double lo, double hi) noexcept
+{
+    return v >= lo ? std::min(v, hi) : lo; // a value that is not a number takes the low end
+}
+} // namespace
+
+double smoothTau(float smoothing) noexcept
+{
+    const double s = clampOrLow(smoothing, 0.0, 100.0) / 100.0;
+    return 0.4 * s * s;
+}
+
+GainConstants gainConstants(float threshold, float smoothing, float release, double hopT) noexcept
+{
+    GainConstants c;
+    const double t = std::isfinite(threshold) ? threshold : 0.0;
+    c.thr = std::pow(10.0, t / 10.0);
+    const double tau = smoothTau(smoothing);
+    c.beta = tau > 0.0 ? std::exp(-hopT / tau) : 0.0;
+    c.soft = smoothing > 0.0f;
+    c.aAtt = 1.0 - std::exp(-hopT / ATTACK_S);
+    c.aRel = release > 0.0f && std::isfinite(release) ? 1.0 - std::exp(-hopT / (release / 1000.0)) : 1.0;
+    return c;
+}
+
+void buildLogFrequencies(WindowSet& s)
+{
+    for (int k = 0; k <= s.half; ++k)
+    {
+        const double x = std::log(std::max(k * s.binHz, 1.0) / 20.0) / std::log(1000.0);
+        s.logF[k] = std::clamp(x, 0.0, 1.0);
+    }
+}
+
+void updateSmoothingWidths(WindowSet& s, float smoothing) noexcept
+{
+    // Bitwise-equal floats match; a NaN never does, so it rebuilds (to zero widths).
+    if (smoothing == s.wKey)
+        return;
+    s.wKey = smoothing;
+    const double sh = clampOrLow(smoothing, 0.0, 100.0) / 100.0;
+    for (int k = 0; k <= s.half; ++k)
+    {
+        const double w = sh * 20.0 / s.binHz + 0.5 + 0.03 * sh * k;
+        s.wSm[k] = std::min(WIDTH_CAP, static_cast<int>(w));
+    }
+}
+
+void updateFloor(WindowSet& s, float reduction, float tilt) noexcept
+{
+    if (reduction == s.floorKeyReduction && tilt == s.floorKeyTilt)
+        return;
+    s.floorKeyReduction = reduction;
+    s.floorKeyTilt = tilt;
+    const double red = clampOrLow(reduction, 0.0, 200.0);
+    const double t = std::isfinite(tilt) ? std::clamp(static_cast<double>(tilt), -100.0, 100.0) / 100.0 : 0.0;
+    const double c = -red * std::log(10.0) / 20.0;
+    for (int k = 0; k <= s.half; ++k)
+    {
+        const double x = s.logF[k];
+        const double keepAt = t >= 0.0 ? 1.0 - t * x : 1.0 + t * (1.0 - x);
+        s.floor[k] = std::exp(c * keepAt);
+    }
+}
+
+void targetGains(WindowSet& s, const double* nz, const GainConstants& c) noexcept
+{
+    const int h = s.half;
+    double* cs = s.cs.data();
+    const double* psd = s.psd.data();
+    cs[0] = 0.0;
+    for (int k = 0; k <= h; ++k)
+        cs[k + 1] = cs[k] + psd[k];
+
+    const int* wSm = s.wSm.data();
+    double* prior = s.prior.data();
+    double* tmp = s.tmp.data();
+    const double* fl = s.floor.data();
+    const double beta = c.beta;
+    for (int k = 0; k <= h; ++k)
+    {
+        const int w = wSm[k];
+        double ps = psd[k];
+        if (w > 0)
+        {
+            const int lo = std::max(0, k - w);
+            const int hi = std::min(h, k + w);
+            ps = (cs[hi + 1] - cs[lo]) / (hi - lo + 1);
+        }
+        const double g = std::min(ps / (c.thr * nz[k] + GUARD), RATIO_CAP);
+        const double post = g > 1.0 ? g - 1.0 : 0.0;
+        const double fast = FAST * (post - FAST_FROM);
+        double xi = beta * prior[k] + (1.0 - beta) * post;
+        xi = std::max(xi, fast);
+        xi = std::max(xi, XI_MIN);
+        const double gw = xi / (1.0 + xi);
+        prior[k] = std::min(PRIOR_CAP, gw * gw * g);
+        tmp[k] = std::max(gw, fl[k]);
+    }
+}
+
+double smoothGains(WindowSet& s, const GainConstants& c, bool acrossFrequency) noexcept
+{
+    const int h = s.half;
+    const double* tmp = s.tmp.data();
+    double* gain = s.gain.data();
+    double prev = tmp[0];
+    double sum = 0.0;
+    for (int k = 0; k <= h; ++k)
+    {
+        const double cur = tmp[k];
+        const double next = k < h ? tmp[k + 1] : cur;
+        const double want = acrossFrequency ? 0.25 * prev + 0.5 * cur + 0.25 * next : cur;
+        prev = cur;
+        const double g = gain[k];
+        gain[k] = g + (want - g) * (want > g ? c.aAtt : c.aRel);
+        sum += gain[k];
+    }
+    return sum;
+}
+
+double listen(double lis, bool on, double* L, double* R, const double* dryL, const double* dryR,
+              int n, double fs) noexcept
+{
+    const double t1 = on ? 1.0 : 0.0;
+    const double l0 = lis;
+    double l1 = l0 + (t1 - l0) * (1.0 - std::exp(-n / (fs * 0.02)));
+    if (std::abs(t1 - l1) < 1e-5)
+        l1 = t1;
+    if (l0 > 0.0 || l1 > 0.0)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const double m = l0 + (l1 - l0) * (i + 1) / n;
+            L[i] += m * (dryL[i] - 2.0 * L[i]);
+            R[i] += m * (dryR[i] - 2.0 * R[i]);
+        }
+    }
+    if (!(l1 >= 0.0 && l1 <= 1.0))
+        l1 = 0.0;
+    return l1;
+}
+
+} // namespace denoise
