@@ -90,7 +90,9 @@ TEST_P(FftCases, ForwardMatchesNaiveDftUnscaled)
     Fft f;
     f.build(n, s.re.data(), s.im.data());
     if (kind == Kind::Planned)
+    {
         ASSERT_TRUE(f.planned());
+    }
     forward(f, kind, s);
     EXPECT_LT(maxDiff(s, want), 1e-9 * n);
 }
