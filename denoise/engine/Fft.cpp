@@ -26,17 +26,18 @@ Fft::~Fft()
 
 void Fft::dropPlan() noexcept
 {
-    if (plan == nullptr && planInverse == nullptr)
-        return;
     std::lock_guard<std::mutex> g(plannerLock());
     if (plan != nullptr)
         fftw_destroy_plan(static_cast<fftw_plan>(plan));
     if (planInverse != nullptr)
         fftw_destroy_plan(static_cast<fftw_plan>(planInverse));
+    fftw_free(packed);
+    fftw_free(spectrum);
     plan = planInverse = nullptr;
+    packed = spectrum = nullptr;
 }
 
-void Fft::build(int n, double* re, double* im)
+void Fft::build(int n, bool fast)
 {
     dropPlan();
     size = n;
@@ -61,12 +62,17 @@ void Fft::build(int n, double* re, double* im)
         sin[static_cast<size_t>(k)] = std::sin(w * k);
     }
 
-    if (re == nullptr || im == nullptr)
+    if (!fast)
         return;
-    fftw_iodim dim { n, 1, 1 };
     std::lock_guard<std::mutex> g(plannerLock());
-    plan = fftw_plan_guru_split_dft(1, &dim, 0, nullptr, re, im, re, im, FFTW_ESTIMATE);
-    planInverse = fftw_plan_guru_split_dft(1, &dim, 0, nullptr, im, re, im, re, FFTW_ESTIMATE);
+    packed = fftw_alloc_real(2 * static_cast<size_t>(n));
+    spectrum = fftw_alloc_real(2 * static_cast<size_t>(n));
+    if (packed == nullptr || spectrum == nullptr)
+        return;
+    auto* in = reinterpret_cast<fftw_complex*>(packed);
+    auto* out = reinterpret_cast<fftw_complex*>(spectrum);
+    plan = fftw_plan_dft_1d(n, in, out, FFTW_FORWARD, FFTW_ESTIMATE);
+    planInverse = fftw_plan_dft_1d(n, in, out, FFTW_BACKWARD, FFTW_ESTIMATE);
 }
 
 void Fft::forward(double* re, double* im) const noexcept
@@ -76,7 +82,10 @@ void Fft::forward(double* re, double* im) const noexcept
         forwardRadix2(re, im);
         return;
     }
-    fftw_execute_split_dft(static_cast<fftw_plan>(plan), re, im, re, im);
+    pack(re, im);
+    fftw_execute_dft(static_cast<fftw_plan>(plan), reinterpret_cast<fftw_complex*>(packed),
+                     reinterpret_cast<fftw_complex*>(spectrum));
+    unpack(re, im, 1.0);
 }
 
 void Fft::inverse(double* re, double* im) const noexcept
@@ -86,13 +95,27 @@ void Fft::inverse(double* re, double* im) const noexcept
         inverseRadix2(re, im);
         return;
     }
-    // Exchanging the real and imaginary parts turns the forward transform into the inverse.
-    fftw_execute_split_dft(static_cast<fftw_plan>(planInverse), im, re, im, re);
-    const double scale = 1.0 / size;
+    pack(re, im);
+    fftw_execute_dft(static_cast<fftw_plan>(planInverse), reinterpret_cast<fftw_complex*>(packed),
+                     reinterpret_cast<fftw_complex*>(spectrum));
+    unpack(re, im, 1.0 / size);
+}
+
+void Fft::pack(const double* re, const double* im) const noexcept
+{
     for (int i = 0; i < size; ++i)
     {
-        re[i] *= scale;
-        im[i] *= scale;
+        packed[2 * i] = re[i];
+        packed[2 * i + 1] = im[i];
+    }
+}
+
+void Fft::unpack(double* re, double* im, double scale) const noexcept
+{
+    for (int i = 0; i < size; ++i)
+    {
+        re[i] = spectrum[2 * i] * scale;
+        im[i] = spectrum[2 * i + 1] * scale;
     }
 }
 

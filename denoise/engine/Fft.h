@@ -20,9 +20,9 @@ public:
     Fft(const Fft&) = delete;
     Fft& operator=(const Fft&) = delete;
 
-    // Makes the tables for size n (a power of two, at least 2). When re and im are given, the
-    // faster transform is planned for exactly those arrays of n doubles.
-    void build(int n, double* re = nullptr, double* im = nullptr);
+    // Makes the tables for size n (a power of two, at least 2) and, when `fast`, plans the
+    // faster transform.
+    void build(int n, bool fast = true);
 
     void forward(double* re, double* im) const noexcept;
     void inverse(double* re, double* im) const noexcept;
@@ -40,13 +40,17 @@ public:
 
 private:
     void radix2(double* re, double* im, double sign) const noexcept;
+    void pack(const double* re, const double* im) const noexcept;
+    void unpack(double* re, double* im, double scale) const noexcept;
     void dropPlan() noexcept;
 
-    // Split-array plans of the faster transform. The inverse is the forward transform with the
-    // real and imaginary arrays exchanged; it gets its own plan so that each plan sees exactly
-    // the pointer alignment it was made for.
+    // The planned transform works on interleaved complex buffers of its own (split arrays
+    // measured much slower): the split input is packed into `packed`, transformed out of place
+    // into `spectrum` and unpacked again.
     void* plan = nullptr;
     void* planInverse = nullptr;
+    double* packed = nullptr;       // 2N doubles
+    double* spectrum = nullptr;     // 2N doubles
 };
 
 } // namespace denoise

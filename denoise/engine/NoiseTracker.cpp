@@ -1,8 +1,10 @@
 #include "NoiseTracker.h"
 
+#include "VectorLog.h"
 #include "WindowSet.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace denoise
@@ -64,37 +66,55 @@ void biasedMinimum(WindowSet& s, double b) noexcept
 {
     const int nb = s.half + 1;
     for (int k = 0; k < nb; ++k)
-    {
-        const double v = b * std::min(s.actMin[k], s.minSt[k]) + 1e-30;
-        s.nAd[k] = v;
-        s.lg[k] = std::log(v);
-    }
+        s.nAd[k] = b * std::min(s.actMin[k], s.minSt[k]) + 1e-30;
+    naturalLogs(s.nAd.data(), s.lg.data(), nb);
+}
+
+// 1 / n for every neighbourhood size the limit can meet (at most 2 x 48 + 1 bins): a multiply
+// per bin instead of a division, four times a window.
+constexpr int MAX_COUNT = 2 * 48 + 1;
+const std::array<double, MAX_COUNT + 1> INVERSE_COUNT = [] {
+    std::array<double, MAX_COUNT + 1> a {};
+    for (int i = 1; i <= MAX_COUNT; ++i)
+        a[static_cast<size_t>(i)] = 1.0 / i;
+    return a;
+}();
+
+void prefixSums(double* cs, const double* v, int h) noexcept
+{
+    cs[0] = 0.0;
+    for (int k = 0; k <= h; ++k)
+        cs[k + 1] = cs[k] + v[k];
 }
 
 // Bins the limit lowers are marked in nAd with -1; their value is rebuilt from lg afterwards.
-// Every other bin keeps the minimum itself, which is what exp(ln(v)) gives back.
+// Every other bin keeps the minimum itself, which is what exp(ln(v)) gives back. A pass that
+// lowers nothing leaves the next pass the same values, so the passes stop there.
 void limitSteadyTones(WindowSet& s) noexcept
 {
     const int h = s.half;
     double* cs = s.cs.data();
     double* lg = s.lg.data();
+    double* nAd = s.nAd.data();
     const int* wPk = s.wPk.data();
     for (int pass = 0; pass < PEAK_PASSES; ++pass)
     {
-        cs[0] = 0.0;
-        for (int k = 0; k <= h; ++k)
-            cs[k + 1] = cs[k] + lg[k];
+        prefixSums(cs, lg, h);
+        bool lowered = false;
         for (int k = 1; k <= h; ++k)
         {
             const int lo = std::max(1, k - wPk[k]);
             const int hi = std::min(h, k + wPk[k]);
-            const double top = (cs[hi + 1] - cs[lo]) / (hi - lo + 1) + M_LN2;
+            const double top = (cs[hi + 1] - cs[lo]) * INVERSE_COUNT[static_cast<size_t>(hi - lo + 1)] + M_LN2;
             if (top < lg[k])
             {
                 lg[k] = top;
-                s.nAd[k] = -1.0;
+                nAd[k] = -1.0;
+                lowered = true;
             }
         }
+        if (!lowered)
+            break;
     }
 }
 

@@ -46,7 +46,7 @@ void WindowSet::build(int n, int base, double fs)
     floorKeyReduction = -1e9f;
     floorKeyTilt = -1e9f;
 
-    fft.build(n, re.data(), im.data());
+    fft.build(n);
     buildTrackerConstants(*this, base);
     buildLogFrequencies(*this);
     refDb = 10.0 * std::log10(2.0 * n / (M_PI * M_PI));

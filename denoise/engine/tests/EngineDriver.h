@@ -119,7 +119,7 @@ inline Stereo pinkNoise(size_t n, double rmsWanted, double fs, unsigned seed = 2
         im[k] = g(rng) * a;
     }
     Fft fft;
-    fft.build(static_cast<int>(n), re.data(), im.data());
+    fft.build(static_cast<int>(n));
     fft.inverse(re.data(), im.data());
     double eL = 0.0, eR = 0.0;
     for (size_t i = 0; i < n; ++i)

@@ -88,7 +88,7 @@ TEST_P(FftCases, ForwardMatchesNaiveDftUnscaled)
     Signal s = randomSignal(n, 7u + static_cast<unsigned>(n));
     const Signal want = naiveDft(s, -1.0);
     Fft f;
-    f.build(n, s.re.data(), s.im.data());
+    f.build(n);
     if (kind == Kind::Planned)
     {
         ASSERT_TRUE(f.planned());
@@ -108,7 +108,7 @@ TEST_P(FftCases, InverseMatchesNaiveDftDividedByN)
         want.im[i] /= n;
     }
     Fft f;
-    f.build(n, s.re.data(), s.im.data());
+    f.build(n);
     inverse(f, kind, s);
     EXPECT_LT(maxDiff(s, want), 1e-12 * n);
 }
@@ -119,7 +119,7 @@ TEST_P(FftCases, RoundTripGivesTheInputBack)
     Signal s = randomSignal(n, 3u);
     const Signal original = s;
     Fft f;
-    f.build(n, s.re.data(), s.im.data());
+    f.build(n);
     forward(f, kind, s);
     inverse(f, kind, s);
     EXPECT_LT(maxDiff(s, original), 1e-13);
@@ -137,7 +137,7 @@ TEST(Fft, PlannedTransformAgreesWithReferenceAtEveryWindowSize)
         Signal a = randomSignal(n, 5u);
         Signal b = a;
         Fft f;
-        f.build(n, a.re.data(), a.im.data());
+        f.build(n);
         ASSERT_TRUE(f.planned());
         f.forward(a.re.data(), a.im.data());
         f.forwardRadix2(b.re.data(), b.im.data());
@@ -150,7 +150,7 @@ TEST(Fft, WithoutArraysTheReferenceServes)
     Signal s = randomSignal(256, 9u);
     Signal ref = s;
     Fft f;
-    f.build(256);
+    f.build(256, false);
     EXPECT_FALSE(f.planned());
     f.forward(s.re.data(), s.im.data());
     f.forwardRadix2(ref.re.data(), ref.im.data());
