@@ -3,6 +3,7 @@
 #include "WindowSet.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace denoise
@@ -14,6 +15,15 @@ constexpr double RATIO_CAP = 1e9;
 constexpr double PRIOR_CAP = 1e6;
 constexpr double GUARD = 1e-30;
 constexpr int WIDTH_CAP = 64;
+
+// 1 / n for every box the power smoothing can span (at most 2 x 64 + 1 bins).
+constexpr int MAX_COUNT = 2 * WIDTH_CAP + 1;
+const std::array<double, MAX_COUNT + 1> INVERSE_COUNT = [] {
+    std::array<double, MAX_COUNT + 1> a {};
+    for (int i = 1; i <= MAX_COUNT; ++i)
+        a[static_cast<size_t>(i)] = 1.0 / i;
+    return a;
+}();
 
 double clampOrLow(double v, double lo, double hi) noexcept
 {
@@ -59,7 +69,7 @@ void updateSmoothingWidths(WindowSet& s, float smoothing) noexcept
     for (int k = 0; k <= s.half; ++k)
     {
         const double w = sh * 20.0 / s.binHz + 0.5 + 0.03 * sh * k;
-        s.wSm[k] = std::min(WIDTH_CAP, static_cast<int>(w));
+        s.wSm[k] = std::clamp(static_cast<int>(w), 0, WIDTH_CAP);
     }
 }
 
@@ -102,7 +112,7 @@ void targetGains(WindowSet& s, const double* nz, const GainConstants& c) noexcep
         {
             const int lo = std::max(0, k - w);
             const int hi = std::min(h, k + w);
-            ps = (cs[hi + 1] - cs[lo]) / (hi - lo + 1);
+            ps = (cs[hi + 1] - cs[lo]) * INVERSE_COUNT[static_cast<size_t>(hi - lo + 1)];
         }
         const double g = std::min(ps / (c.thr * nz[k] + GUARD), RATIO_CAP);
         const double post = g > 1.0 ? g - 1.0 : 0.0;

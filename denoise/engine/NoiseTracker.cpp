@@ -87,6 +87,36 @@ void prefixSums(double* cs, const double* v, int h) noexcept
         cs[k + 1] = cs[k] + v[k];
 }
 
+// One pass of the limit over bins [from, to), all with the same half-width w and a whole
+// neighbourhood inside 1..h, so the loads run in step and the loop needs no branch.
+bool limitRun(double* lg, double* nAd, const double* cs, int from, int to, int w) noexcept
+{
+    const double inv = INVERSE_COUNT[static_cast<size_t>(2 * w + 1)];
+    int lowered = 0;
+    for (int k = from; k < to; ++k)
+    {
+        const double top = (cs[k + w + 1] - cs[k - w]) * inv + M_LN2;
+        const bool low = top < lg[k];
+        lg[k] = low ? top : lg[k];
+        nAd[k] = low ? -1.0 : nAd[k];
+        lowered |= low;
+    }
+    return lowered != 0;
+}
+
+// The same for a bin whose neighbourhood meets an end of the spectrum.
+bool limitEdge(double* lg, double* nAd, const double* cs, int k, int w, int h) noexcept
+{
+    const int lo = std::max(1, k - w);
+    const int hi = std::min(h, k + w);
+    const double top = (cs[hi + 1] - cs[lo]) * INVERSE_COUNT[static_cast<size_t>(hi - lo + 1)] + M_LN2;
+    if (!(top < lg[k]))
+        return false;
+    lg[k] = top;
+    nAd[k] = -1.0;
+    return true;
+}
+
 // Bins the limit lowers are marked in nAd with -1; their value is rebuilt from lg afterwards.
 // Every other bin keeps the minimum itself, which is what exp(ln(v)) gives back. A pass that
 // lowers nothing leaves the next pass the same values, so the passes stop there.
@@ -101,17 +131,21 @@ void limitSteadyTones(WindowSet& s) noexcept
     {
         prefixSums(cs, lg, h);
         bool lowered = false;
-        for (int k = 1; k <= h; ++k)
+        int k = 1;
+        while (k <= h)
         {
-            const int lo = std::max(1, k - wPk[k]);
-            const int hi = std::min(h, k + wPk[k]);
-            const double top = (cs[hi + 1] - cs[lo]) * INVERSE_COUNT[static_cast<size_t>(hi - lo + 1)] + M_LN2;
-            if (top < lg[k])
+            const int w = wPk[k];
+            if (k - w < 1 || k + w > h)
             {
-                lg[k] = top;
-                nAd[k] = -1.0;
-                lowered = true;
+                lowered |= limitEdge(lg, nAd, cs, k, w, h);
+                ++k;
+                continue;
             }
+            int end = k + 1;
+            while (end <= h && wPk[end] == w && end + w <= h)
+                ++end;
+            lowered |= limitRun(lg, nAd, cs, k, end, w);
+            k = end;
         }
         if (!lowered)
             break;
