@@ -170,6 +170,37 @@ TEST(EngineOutput, OutputDoesNotDependOnBlockSize)
     }
 }
 
+TEST(EngineOutput, QualityChangeWhileRunningMovesToTheNewWindowAndItsDelay)
+{
+    EngineDriver d(48000);
+    d.settings[REDUCTION] = 0.0f;
+    const Stereo in = distinctChannels(96000, 48000.0);
+    const Stereo first(Stereo { std::vector<float>(in.L.begin(), in.L.begin() + 48000),
+                                std::vector<float>(in.R.begin(), in.R.begin() + 48000) });
+    d.process(first);
+    d.settings[QUALITY] = 2.0f;
+    const Stereo rest { std::vector<float>(in.L.begin() + 48000, in.L.end()),
+                        std::vector<float>(in.R.begin() + 48000, in.R.end()) };
+    const Stereo out = d.process(rest);
+    EXPECT_EQ(d.engine.latency(), 4096);
+    // After the fade down, the wait for the emptied delay and the fade up, the output is the
+    // input delayed by the new window.
+    for (size_t i = 24000; i < out.size(); ++i)
+        ASSERT_NEAR(out.L[i], in.L[48000 + i - 4096], 1e-6) << i;
+}
+
+TEST(EngineOutput, LearnedModeWithoutAProfileUsesTheTrackedFloor)
+{
+    Stereo in = pinkNoise(1 << 16, 0.05, 48000.0, 12);
+    addSine(in, 0.1, 440.0, 48000.0);
+    EngineDriver adaptive(48000), learned(48000);
+    learned.settings[MODE] = 0.0f;
+    const Stereo a = adaptive.process(in);
+    const Stereo b = learned.process(in);
+    EXPECT_EQ(a.L, b.L);
+    EXPECT_EQ(a.R, b.R);
+}
+
 // ---- Noise reduction on steady noise ----------------------------------------------------------
 
 struct NoiseCase
@@ -248,6 +279,22 @@ TEST(Listen, OnACleanSignalTheOutputApproachesSilence)
     const Stereo out = d.process(in);
     const size_t from = 48000, to = n;
     EXPECT_LT(db(rms(out.L, from, to) / rms(in.L, from, to)), -40.0);
+}
+
+TEST(Listen, PlaysAtFullMixWhateverTheMixSetting)
+{
+    const size_t n = 1 << 16;
+    const Stereo in = whiteNoise(n, 0.05, 35);
+    EngineDriver full(48000), none(48000);
+    none.settings[MIX] = 0.0f;
+    full.setSwitch("listen", true);
+    none.setSwitch("listen", true);
+    const Stereo a = full.process(in);
+    const Stereo b = none.process(in);
+    double worst = 0.0;
+    for (size_t i = 24000; i < n; ++i)
+        worst = std::max(worst, std::abs(static_cast<double>(a.L[i]) - b.L[i]));
+    EXPECT_LT(worst, 1e-6);
 }
 
 TEST(Listen, SwitchingOffGlidesBackToTheProcessedSignal)
