@@ -102,44 +102,43 @@ void engineArgs(benchmark::internal::Benchmark* b)
 }
 BENCHMARK(engineBench)->Apply(engineArgs);
 
-struct FftData
-{
-    explicit FftData(int n) : re(static_cast<size_t>(n)), im(static_cast<size_t>(n))
-    {
-        std::mt19937 rng(5u);
-        std::uniform_real_distribution<double> u(-1.0, 1.0);
-        for (size_t i = 0; i < re.size(); ++i)
-        {
-            re[i] = u(rng);
-            im[i] = u(rng);
-        }
-        fft.build(n);
-    }
-    std::vector<double> re, im;
-    denoise::Fft fft;
-};
-
 // One forward and one inverse transform, as every window needs.
 void fftRadix2(benchmark::State& state)
 {
-    FftData d(static_cast<int>(state.range(0)));
+    const int n = static_cast<int>(state.range(0));
+    denoise::Fft fft;
+    fft.build(n, false);
+    std::vector<double> re(static_cast<size_t>(n)), im(static_cast<size_t>(n));
+    std::mt19937 rng(5u);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (size_t i = 0; i < re.size(); ++i)
+    {
+        re[i] = u(rng);
+        im[i] = u(rng);
+    }
     for (auto _ : state)
     {
-        d.fft.forwardRadix2(d.re.data(), d.im.data());
-        d.fft.inverseRadix2(d.re.data(), d.im.data());
-        benchmark::DoNotOptimize(d.re.data());
+        fft.forwardRadix2(re.data(), im.data());
+        fft.inverseRadix2(re.data(), im.data());
+        benchmark::DoNotOptimize(re.data());
     }
 }
 BENCHMARK(fftRadix2)->RangeMultiplier(2)->Range(1024, 16384);
 
 void fftPlanned(benchmark::State& state)
 {
-    FftData d(static_cast<int>(state.range(0)));
+    const int n = static_cast<int>(state.range(0));
+    denoise::Fft fft;
+    fft.build(n);
+    std::mt19937 rng(5u);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (int i = 0; i < 2 * n; ++i)
+        fft.time()[i] = u(rng);
     for (auto _ : state)
     {
-        d.fft.forward(d.re.data(), d.im.data());
-        d.fft.inverse(d.re.data(), d.im.data());
-        benchmark::DoNotOptimize(d.re.data());
+        fft.forward();
+        fft.inverse();
+        benchmark::DoNotOptimize(fft.time());
     }
 }
 BENCHMARK(fftPlanned)->RangeMultiplier(2)->Range(1024, 16384);

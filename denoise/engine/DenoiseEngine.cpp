@@ -207,7 +207,7 @@ void Engine::processWindow(WindowSet& s) noexcept
         s.frames = 4;
         return;
     }
-    s.fft.forward(s.re.data(), s.im.data());
+    s.fft.forward();
     const double total = spectrumPower(s);
 
     s.frames += 1;
@@ -234,25 +234,27 @@ void Engine::processWindow(WindowSet& s) noexcept
     }
 
     applyGains(s);
-    s.fft.inverse(s.re.data(), s.im.data());
+    s.fft.inverse();
     overlapAdd(s);
 
     // 13. The screen bands and the reduction reading of this window are computed here.
 }
 
-// Copies the ring, oldest sample first, through the window; false when it is all zero.
+// Windows the ring, oldest sample first, into the transform's input: left in the real part,
+// right in the imaginary part. False when the ring is all zero.
 bool Engine::windowInput(WindowSet& s) noexcept
 {
     const int n = s.size;
     const int first = n - s.pos;
     const double* w = s.win.data();
+    double* z = s.fft.time();
     double energy = 0.0;
     const auto copy = [&](int to, const double* l, const double* r, int count) {
         for (int i = 0; i < count; ++i)
         {
             energy += l[i] * l[i] + r[i] * r[i];
-            s.re[to + i] = l[i] * w[to + i];
-            s.im[to + i] = r[i] * w[to + i];
+            z[2 * (to + i)] = l[i] * w[to + i];
+            z[2 * (to + i) + 1] = r[i] * w[to + i];
         }
     };
     copy(0, s.inL.data() + s.pos, s.inR.data() + s.pos, first);
@@ -260,41 +262,43 @@ bool Engine::windowInput(WindowSet& s) noexcept
     return energy != 0.0;
 }
 
-// Power of both channels per bin, taken apart from the one packed transform.
+// Power of both channels per bin, taken apart from the one packed transform: bins k and N - k
+// together hold left and right.
 double Engine::spectrumPower(WindowSet& s) noexcept
 {
     const int n = s.size;
-    const double* re = s.re.data();
-    const double* im = s.im.data();
+    const double* z = s.fft.spectrum();
     const double scale = 1.0 / (2.0 * n);
     double total = 0.0;
     for (int k = 0; k <= s.half; ++k)
     {
         const int j = (n - k) & s.mask;
-        const double v = (re[k] * re[k] + im[k] * im[k] + re[j] * re[j] + im[j] * im[j]) * scale;
+        const double v = (z[2 * k] * z[2 * k] + z[2 * k + 1] * z[2 * k + 1] + z[2 * j] * z[2 * j]
+                          + z[2 * j + 1] * z[2 * j + 1]) * scale;
         s.psd[k] = v;
         total += v;
     }
     return total;
 }
 
+// One real gain per bin, the same at +f and -f and for both channels, keeps the channels
+// apart on the way back.
 void Engine::applyGains(WindowSet& s) noexcept
 {
     const int n = s.size;
     const int h = s.half;
-    double* re = s.re.data();
-    double* im = s.im.data();
+    double* z = s.fft.spectrum();
     const double* g = s.gain.data();
-    re[0] *= g[0];
-    im[0] *= g[0];
-    re[h] *= g[h];
-    im[h] *= g[h];
+    z[0] *= g[0];
+    z[1] *= g[0];
+    z[2 * h] *= g[h];
+    z[2 * h + 1] *= g[h];
     for (int k = 1; k < h; ++k)
     {
-        re[k] *= g[k];
-        im[k] *= g[k];
-        re[n - k] *= g[k];
-        im[n - k] *= g[k];
+        z[2 * k] *= g[k];
+        z[2 * k + 1] *= g[k];
+        z[2 * (n - k)] *= g[k];
+        z[2 * (n - k) + 1] *= g[k];
     }
 }
 
@@ -303,12 +307,13 @@ void Engine::overlapAdd(WindowSet& s) noexcept
     const int n = s.size;
     const int first = n - s.opos;
     const double* w = s.win.data();
+    const double* z = s.fft.time();
     const auto add = [&](int from, double* l, double* r, int count) {
         for (int i = 0; i < count; ++i)
         {
             const double hw = 0.5 * w[from + i];
-            l[i] += s.re[from + i] * hw;
-            r[i] += s.im[from + i] * hw;
+            l[i] += z[2 * (from + i)] * hw;
+            r[i] += z[2 * (from + i) + 1] * hw;
         }
     };
     add(0, s.outL.data() + s.opos, s.outR.data() + s.opos, first);

@@ -2,8 +2,10 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <new>
 #include <utility>
 
 namespace denoise
@@ -21,25 +23,25 @@ std::mutex& plannerLock()
 
 Fft::~Fft()
 {
-    dropPlan();
+    release();
 }
 
-void Fft::dropPlan() noexcept
+void Fft::release() noexcept
 {
     std::lock_guard<std::mutex> g(plannerLock());
     if (plan != nullptr)
         fftw_destroy_plan(static_cast<fftw_plan>(plan));
     if (planInverse != nullptr)
         fftw_destroy_plan(static_cast<fftw_plan>(planInverse));
-    fftw_free(packed);
-    fftw_free(spectrum);
+    fftw_free(timeBuf);
+    fftw_free(specBuf);
     plan = planInverse = nullptr;
-    packed = spectrum = nullptr;
+    timeBuf = specBuf = nullptr;
 }
 
 void Fft::build(int n, bool fast)
 {
-    dropPlan();
+    release();
     size = n;
     rev.assign(static_cast<size_t>(n), 0);
     cos.assign(static_cast<size_t>(n / 2), 0.0);
@@ -62,71 +64,56 @@ void Fft::build(int n, bool fast)
         sin[static_cast<size_t>(k)] = std::sin(w * k);
     }
 
+    std::lock_guard<std::mutex> g(plannerLock());
+    timeBuf = fftw_alloc_real(2 * static_cast<size_t>(n));
+    specBuf = fftw_alloc_real(2 * static_cast<size_t>(n));
+    if (timeBuf == nullptr || specBuf == nullptr)
+        throw std::bad_alloc();
+    std::fill(timeBuf, timeBuf + 2 * n, 0.0);
+    std::fill(specBuf, specBuf + 2 * n, 0.0);
     if (!fast)
         return;
-    std::lock_guard<std::mutex> g(plannerLock());
-    packed = fftw_alloc_real(2 * static_cast<size_t>(n));
-    spectrum = fftw_alloc_real(2 * static_cast<size_t>(n));
-    if (packed == nullptr || spectrum == nullptr)
-        return;
-    auto* in = reinterpret_cast<fftw_complex*>(packed);
-    auto* out = reinterpret_cast<fftw_complex*>(spectrum);
-    plan = fftw_plan_dft_1d(n, in, out, FFTW_FORWARD, FFTW_ESTIMATE);
-    planInverse = fftw_plan_dft_1d(n, in, out, FFTW_BACKWARD, FFTW_ESTIMATE);
+    auto* t = reinterpret_cast<fftw_complex*>(timeBuf);
+    auto* f = reinterpret_cast<fftw_complex*>(specBuf);
+    plan = fftw_plan_dft_1d(n, t, f, FFTW_FORWARD, FFTW_ESTIMATE);
+    planInverse = fftw_plan_dft_1d(n, f, t, FFTW_BACKWARD, FFTW_ESTIMATE);
 }
 
-void Fft::forward(double* re, double* im) const noexcept
+void Fft::forward() noexcept
 {
-    if (!planned())
+    if (planned())
     {
-        forwardRadix2(re, im);
+        fftw_execute_dft(static_cast<fftw_plan>(plan), reinterpret_cast<fftw_complex*>(timeBuf),
+                         reinterpret_cast<fftw_complex*>(specBuf));
         return;
     }
-    pack(re, im);
-    fftw_execute_dft(static_cast<fftw_plan>(plan), reinterpret_cast<fftw_complex*>(packed),
-                     reinterpret_cast<fftw_complex*>(spectrum));
-    unpack(re, im, 1.0);
+    std::copy(timeBuf, timeBuf + 2 * size, specBuf);
+    radix2<2>(specBuf, specBuf + 1, -1.0);
 }
 
-void Fft::inverse(double* re, double* im) const noexcept
+void Fft::inverse() noexcept
 {
-    if (!planned())
+    if (planned())
+        fftw_execute_dft(static_cast<fftw_plan>(planInverse), reinterpret_cast<fftw_complex*>(specBuf),
+                         reinterpret_cast<fftw_complex*>(timeBuf));
+    else
     {
-        inverseRadix2(re, im);
-        return;
+        std::copy(specBuf, specBuf + 2 * size, timeBuf);
+        radix2<2>(timeBuf, timeBuf + 1, 1.0);
     }
-    pack(re, im);
-    fftw_execute_dft(static_cast<fftw_plan>(planInverse), reinterpret_cast<fftw_complex*>(packed),
-                     reinterpret_cast<fftw_complex*>(spectrum));
-    unpack(re, im, 1.0 / size);
-}
-
-void Fft::pack(const double* re, const double* im) const noexcept
-{
-    for (int i = 0; i < size; ++i)
-    {
-        packed[2 * i] = re[i];
-        packed[2 * i + 1] = im[i];
-    }
-}
-
-void Fft::unpack(double* re, double* im, double scale) const noexcept
-{
-    for (int i = 0; i < size; ++i)
-    {
-        re[i] = spectrum[2 * i] * scale;
-        im[i] = spectrum[2 * i + 1] * scale;
-    }
+    const double scale = 1.0 / size;
+    for (int i = 0; i < 2 * size; ++i)
+        timeBuf[i] *= scale;
 }
 
 void Fft::forwardRadix2(double* re, double* im) const noexcept
 {
-    radix2(re, im, -1.0);
+    radix2<1>(re, im, -1.0);
 }
 
 void Fft::inverseRadix2(double* re, double* im) const noexcept
 {
-    radix2(re, im, 1.0);
+    radix2<1>(re, im, 1.0);
     const double scale = 1.0 / size;
     for (int i = 0; i < size; ++i)
     {
@@ -135,6 +122,8 @@ void Fft::inverseRadix2(double* re, double* im) const noexcept
     }
 }
 
+// Value i lives at re[STRIDE * i] and im[STRIDE * i]: split arrays (1) or interleaved (2).
+template <int STRIDE>
 void Fft::radix2(double* re, double* im, double sign) const noexcept
 {
     const int n = size;
@@ -143,8 +132,8 @@ void Fft::radix2(double* re, double* im, double sign) const noexcept
         const int j = rev[static_cast<size_t>(i)];
         if (j > i)
         {
-            std::swap(re[i], re[j]);
-            std::swap(im[i], im[j]);
+            std::swap(re[STRIDE * i], re[STRIDE * j]);
+            std::swap(im[STRIDE * i], im[STRIDE * j]);
         }
     }
     for (int len = 2; len <= n; len <<= 1)
@@ -157,8 +146,8 @@ void Fft::radix2(double* re, double* im, double sign) const noexcept
             {
                 const double wr = cos[static_cast<size_t>(k * stride)];
                 const double wi = sign * sin[static_cast<size_t>(k * stride)];
-                const int a = start + k;
-                const int b = a + halfLen;
+                const int a = STRIDE * (start + k);
+                const int b = a + STRIDE * halfLen;
                 const double tr = re[b] * wr - im[b] * wi;
                 const double ti = re[b] * wi + im[b] * wr;
                 re[b] = re[a] - tr;

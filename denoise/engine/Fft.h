@@ -5,13 +5,16 @@
 namespace denoise
 {
 
-// Complex FFT of one power-of-two size on split real/imaginary arrays, in place.
-// forward() is unscaled and inverse() divides by N, so a round trip gives the input back.
+// Complex FFT of one power-of-two size. forward() is unscaled and inverse() divides by N, so a
+// round trip gives the input back.
 //
-// Two exact transforms live behind the same calls: the radix-2 decimation-in-time transform
-// built from the tables below (kept as the reference), and a faster planned transform that
-// forward()/inverse() use when it could be made. Building and destruction allocate and must
-// stay off the audio thread; the transforms themselves allocate nothing.
+// The transform owns its two interleaved complex buffers (value i: real part at [2i], imaginary
+// part at [2i + 1]): forward() reads time() and writes spectrum(), inverse() reads spectrum()
+// and writes time(). Callers fill and read them in place, so no copies are made around the
+// transform. A planned transform does the work when one could be made; otherwise the radix-2
+// decimation-in-time transform built from the tables below, which is also kept, on split
+// arrays, as the reference. Building and destruction allocate and must stay off the audio
+// thread; the transforms allocate nothing.
 class Fft
 {
 public:
@@ -20,14 +23,17 @@ public:
     Fft(const Fft&) = delete;
     Fft& operator=(const Fft&) = delete;
 
-    // Makes the tables for size n (a power of two, at least 2) and, when `fast`, plans the
-    // faster transform.
+    // Makes the tables and buffers for size n (a power of two, at least 2) and, when `fast`,
+    // plans the faster transform.
     void build(int n, bool fast = true);
 
-    void forward(double* re, double* im) const noexcept;
-    void inverse(double* re, double* im) const noexcept;
+    double* time() noexcept { return timeBuf; }
+    double* spectrum() noexcept { return specBuf; }
 
-    // The reference radix-2 transform, whatever else is available.
+    void forward() noexcept;
+    void inverse() noexcept;
+
+    // The reference radix-2 transform on split arrays of `size` doubles, in place.
     void forwardRadix2(double* re, double* im) const noexcept;
     void inverseRadix2(double* re, double* im) const noexcept;
 
@@ -39,18 +45,14 @@ public:
     std::vector<double> sin;    // sin(2 pi k / N), k < N / 2
 
 private:
+    template <int STRIDE>
     void radix2(double* re, double* im, double sign) const noexcept;
-    void pack(const double* re, const double* im) const noexcept;
-    void unpack(double* re, double* im, double scale) const noexcept;
-    void dropPlan() noexcept;
+    void release() noexcept;
 
-    // The planned transform works on interleaved complex buffers of its own (split arrays
-    // measured much slower): the split input is packed into `packed`, transformed out of place
-    // into `spectrum` and unpacked again.
-    void* plan = nullptr;
-    void* planInverse = nullptr;
-    double* packed = nullptr;       // 2N doubles
-    double* spectrum = nullptr;     // 2N doubles
+    void* plan = nullptr;           // time -> spectrum
+    void* planInverse = nullptr;    // spectrum -> time
+    double* timeBuf = nullptr;      // 2N doubles
+    double* specBuf = nullptr;      // 2N doubles
 };
 
 } // namespace denoise

@@ -25,7 +25,7 @@ void WindowSet::build(int n, int base, double fs)
     for (size_t i = 0; i < N; ++i)
         win[i] = std::sin(M_PI * (static_cast<double>(i) + 0.5) / n);
 
-    for (auto* v : { &inL, &inR, &outL, &outR, &re, &im })
+    for (auto* v : { &inL, &inR, &outL, &outR })
         v->assign(N, 0.0);
     for (auto* v : { &psd, &noise, &floor, &prior, &gain, &tmp, &acc, &sm, &actMin, &minSt, &nAd,
                      &lg, &logF, &sacc })

@@ -30,11 +30,10 @@ struct WindowSet
     int half = 0;
     double hopT = 0.0;
     double binHz = 0.0;
-    Fft fft;
+    Fft fft;                        // the transform with its work buffers (both channels packed)
     std::vector<double> win;
     std::vector<double> inL, inR;
     std::vector<double> outL, outR;
-    std::vector<double> re, im;
     std::vector<double> psd;
     std::vector<double> cs;         // nb + 1 prefix sums
     std::vector<double> noise;

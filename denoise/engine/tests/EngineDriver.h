@@ -107,7 +107,9 @@ inline Stereo pinkNoise(size_t n, double rmsWanted, double fs, unsigned seed = 2
 {
     std::mt19937 rng(seed);
     std::normal_distribution<double> g(0.0, 1.0);
-    std::vector<double> re(n, 0.0), im(n, 0.0);
+    Fft fft;
+    fft.build(static_cast<int>(n));
+    double* z = fft.spectrum();
     // Hermitian-free complex spectrum: the real and imaginary parts of the result are two
     // independent real signals.
     for (size_t k = 1; k < n; ++k)
@@ -115,12 +117,17 @@ inline Stereo pinkNoise(size_t n, double rmsWanted, double fs, unsigned seed = 2
         const size_t f = std::min(k, n - k);
         const double hz = static_cast<double>(f) * fs / static_cast<double>(n);
         const double a = hz >= 20.0 ? 1.0 / std::sqrt(hz) : 0.0;
-        re[k] = g(rng) * a;
-        im[k] = g(rng) * a;
+        z[2 * k] = g(rng) * a;
+        z[2 * k + 1] = g(rng) * a;
     }
-    Fft fft;
-    fft.build(static_cast<int>(n));
-    fft.inverse(re.data(), im.data());
+    fft.inverse();
+    const double* t = fft.time();
+    std::vector<double> re(n), im(n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        re[i] = t[2 * i];
+        im[i] = t[2 * i + 1];
+    }
     double eL = 0.0, eR = 0.0;
     for (size_t i = 0; i < n; ++i)
     {

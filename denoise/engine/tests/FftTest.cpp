@@ -56,7 +56,7 @@ double maxDiff(const Signal& a, const Signal& b)
     return d;
 }
 
-enum class Kind { Reference, Planned };
+enum class Kind { Reference, Planned, Unplanned };
 
 struct Case
 {
@@ -66,20 +66,33 @@ struct Case
 
 class FftCases : public ::testing::TestWithParam<Case> {};
 
-void forward(const Fft& f, Kind kind, Signal& s)
+// Runs one transform of the given kind on s, in place.
+void transform(Fft& f, Kind kind, Signal& s, bool inverse)
 {
     if (kind == Kind::Reference)
-        f.forwardRadix2(s.re.data(), s.im.data());
+    {
+        if (inverse)
+            f.inverseRadix2(s.re.data(), s.im.data());
+        else
+            f.forwardRadix2(s.re.data(), s.im.data());
+        return;
+    }
+    double* in = inverse ? f.spectrum() : f.time();
+    const double* out = inverse ? f.time() : f.spectrum();
+    for (size_t i = 0; i < s.re.size(); ++i)
+    {
+        in[2 * i] = s.re[i];
+        in[2 * i + 1] = s.im[i];
+    }
+    if (inverse)
+        f.inverse();
     else
-        f.forward(s.re.data(), s.im.data());
-}
-
-void inverse(const Fft& f, Kind kind, Signal& s)
-{
-    if (kind == Kind::Reference)
-        f.inverseRadix2(s.re.data(), s.im.data());
-    else
-        f.inverse(s.re.data(), s.im.data());
+        f.forward();
+    for (size_t i = 0; i < s.re.size(); ++i)
+    {
+        s.re[i] = out[2 * i];
+        s.im[i] = out[2 * i + 1];
+    }
 }
 
 TEST_P(FftCases, ForwardMatchesNaiveDftUnscaled)
@@ -88,12 +101,9 @@ TEST_P(FftCases, ForwardMatchesNaiveDftUnscaled)
     Signal s = randomSignal(n, 7u + static_cast<unsigned>(n));
     const Signal want = naiveDft(s, -1.0);
     Fft f;
-    f.build(n);
-    if (kind == Kind::Planned)
-    {
-        ASSERT_TRUE(f.planned());
-    }
-    forward(f, kind, s);
+    f.build(n, kind == Kind::Planned);
+    EXPECT_EQ(f.planned(), kind == Kind::Planned);
+    transform(f, kind, s, false);
     EXPECT_LT(maxDiff(s, want), 1e-9 * n);
 }
 
@@ -108,8 +118,8 @@ TEST_P(FftCases, InverseMatchesNaiveDftDividedByN)
         want.im[i] /= n;
     }
     Fft f;
-    f.build(n);
-    inverse(f, kind, s);
+    f.build(n, kind == Kind::Planned);
+    transform(f, kind, s, true);
     EXPECT_LT(maxDiff(s, want), 1e-12 * n);
 }
 
@@ -119,16 +129,17 @@ TEST_P(FftCases, RoundTripGivesTheInputBack)
     Signal s = randomSignal(n, 3u);
     const Signal original = s;
     Fft f;
-    f.build(n);
-    forward(f, kind, s);
-    inverse(f, kind, s);
+    f.build(n, kind == Kind::Planned);
+    transform(f, kind, s, false);
+    transform(f, kind, s, true);
     EXPECT_LT(maxDiff(s, original), 1e-13);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FftCases,
                          ::testing::Values(Case { 8, Kind::Reference }, Case { 64, Kind::Reference },
                                            Case { 1024, Kind::Reference }, Case { 8, Kind::Planned },
-                                           Case { 64, Kind::Planned }, Case { 1024, Kind::Planned }));
+                                           Case { 64, Kind::Planned }, Case { 1024, Kind::Planned },
+                                           Case { 16, Kind::Unplanned }, Case { 512, Kind::Unplanned }));
 
 TEST(Fft, PlannedTransformAgreesWithReferenceAtEveryWindowSize)
 {
@@ -139,22 +150,13 @@ TEST(Fft, PlannedTransformAgreesWithReferenceAtEveryWindowSize)
         Fft f;
         f.build(n);
         ASSERT_TRUE(f.planned());
-        f.forward(a.re.data(), a.im.data());
+        transform(f, Kind::Planned, a, false);
         f.forwardRadix2(b.re.data(), b.im.data());
         EXPECT_LT(maxDiff(a, b), 1e-10) << n;
+        transform(f, Kind::Planned, a, true);
+        f.inverseRadix2(b.re.data(), b.im.data());
+        EXPECT_LT(maxDiff(a, b), 1e-14) << n;
     }
-}
-
-TEST(Fft, WithoutArraysTheReferenceServes)
-{
-    Signal s = randomSignal(256, 9u);
-    Signal ref = s;
-    Fft f;
-    f.build(256, false);
-    EXPECT_FALSE(f.planned());
-    f.forward(s.re.data(), s.im.data());
-    f.forwardRadix2(ref.re.data(), ref.im.data());
-    EXPECT_EQ(maxDiff(s, ref), 0.0);
 }
 
 TEST(Fft, TablesHoldBitReversalAndTwiddles)
