@@ -99,22 +99,32 @@ void targetGains(WindowSet& s, const double* nz, const GainConstants& c) noexcep
     for (int k = 0; k <= h; ++k)
         cs[k + 1] = cs[k] + psd[k];
 
+    // The smoothed power goes into tmp first; the estimate then runs bin by bin with no
+    // look-ups, which lets it run several bins at once.
     const int* wSm = s.wSm.data();
-    double* prior = s.prior.data();
     double* tmp = s.tmp.data();
-    const double* fl = s.floor.data();
-    const double beta = c.beta;
     for (int k = 0; k <= h; ++k)
     {
         const int w = wSm[k];
-        double ps = psd[k];
         if (w > 0)
         {
             const int lo = std::max(0, k - w);
             const int hi = std::min(h, k + w);
-            ps = (cs[hi + 1] - cs[lo]) * INVERSE_COUNT[static_cast<size_t>(hi - lo + 1)];
+            tmp[k] = (cs[hi + 1] - cs[lo]) * INVERSE_COUNT[static_cast<size_t>(hi - lo + 1)];
         }
-        const double g = std::min(ps / (c.thr * nz[k] + GUARD), RATIO_CAP);
+        else
+        {
+            tmp[k] = psd[k];
+        }
+    }
+
+    double* prior = s.prior.data();
+    const double* fl = s.floor.data();
+    const double beta = c.beta;
+    const double thr = c.thr;
+    for (int k = 0; k <= h; ++k)
+    {
+        const double g = std::min(tmp[k] / (thr * nz[k] + GUARD), RATIO_CAP);
         const double post = g > 1.0 ? g - 1.0 : 0.0;
         const double fast = FAST * (post - FAST_FROM);
         double xi = beta * prior[k] + (1.0 - beta) * post;
@@ -131,19 +141,34 @@ double smoothGains(WindowSet& s, const GainConstants& c, bool acrossFrequency) n
     const int h = s.half;
     const double* tmp = s.tmp.data();
     double* gain = s.gain.data();
-    double prev = tmp[0];
-    double sum = 0.0;
-    for (int k = 0; k <= h; ++k)
-    {
-        const double cur = tmp[k];
-        const double next = k < h ? tmp[k + 1] : cur;
-        const double want = acrossFrequency ? 0.25 * prev + 0.5 * cur + 0.25 * next : cur;
-        prev = cur;
+    const double aAtt = c.aAtt, aRel = c.aRel;
+    const auto move = [&](int k, double want) {
         const double g = gain[k];
-        gain[k] = g + (want - g) * (want > g ? c.aAtt : c.aRel);
-        sum += gain[k];
+        gain[k] = g + (want - g) * (want > g ? aAtt : aRel);
+    };
+    if (acrossFrequency && h >= 1)
+    {
+        // The ends are their own outer neighbours.
+        move(0, 0.25 * tmp[0] + 0.5 * tmp[0] + 0.25 * tmp[1]);
+        for (int k = 1; k < h; ++k)
+            move(k, 0.25 * tmp[k - 1] + 0.5 * tmp[k] + 0.25 * tmp[k + 1]);
+        move(h, 0.25 * tmp[h - 1] + 0.5 * tmp[h] + 0.25 * tmp[h]);
     }
-    return sum;
+    else
+    {
+        for (int k = 0; k <= h; ++k)
+            move(k, tmp[k]);
+    }
+    // Four running sums, so the additions do not wait on each other; the sum only guards
+    // against gains gone wrong.
+    double sum[4] = { 0.0, 0.0, 0.0, 0.0 };
+    int k = 0;
+    for (; k + 4 <= h + 1; k += 4)
+        for (int j = 0; j < 4; ++j)
+            sum[j] += gain[k + j];
+    for (; k <= h; ++k)
+        sum[0] += gain[k];
+    return (sum[0] + sum[1]) + (sum[2] + sum[3]);
 }
 
 double listen(double lis, bool on, double* L, double* R, const double* dryL, const double* dryR,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace denoise
 {
@@ -89,74 +90,67 @@ void prefixSums(double* cs, const double* v, int h) noexcept
 
 // One pass of the limit over bins [from, to), all with the same half-width w and a whole
 // neighbourhood inside 1..h, so the loads run in step and the loop needs no branch.
-bool limitRun(double* lg, double* nAd, const double* cs, int from, int to, int w) noexcept
+void limitRun(double* lg, const double* cs, int from, int to, int w) noexcept
 {
     const double inv = INVERSE_COUNT[static_cast<size_t>(2 * w + 1)];
-    int lowered = 0;
     for (int k = from; k < to; ++k)
-    {
-        const double top = (cs[k + w + 1] - cs[k - w]) * inv + M_LN2;
-        const bool low = top < lg[k];
-        lg[k] = low ? top : lg[k];
-        nAd[k] = low ? -1.0 : nAd[k];
-        lowered |= low;
-    }
-    return lowered != 0;
+        lg[k] = std::min(lg[k], (cs[k + w + 1] - cs[k - w]) * inv + M_LN2);
 }
 
 // The same for a bin whose neighbourhood meets an end of the spectrum.
-bool limitEdge(double* lg, double* nAd, const double* cs, int k, int w, int h) noexcept
+void limitEdge(double* lg, const double* cs, int k, int w, int h) noexcept
 {
     const int lo = std::max(1, k - w);
     const int hi = std::min(h, k + w);
-    const double top = (cs[hi + 1] - cs[lo]) * INVERSE_COUNT[static_cast<size_t>(hi - lo + 1)] + M_LN2;
-    if (!(top < lg[k]))
-        return false;
-    lg[k] = top;
-    nAd[k] = -1.0;
-    return true;
+    lg[k] = std::min(lg[k], (cs[hi + 1] - cs[lo]) * INVERSE_COUNT[static_cast<size_t>(hi - lo + 1)] + M_LN2);
 }
 
-// Bins the limit lowers are marked in nAd with -1; their value is rebuilt from lg afterwards.
-// Every other bin keeps the minimum itself, which is what exp(ln(v)) gives back. A pass that
-// lowers nothing leaves the next pass the same values, so the passes stop there.
-void limitSteadyTones(WindowSet& s) noexcept
+void limitPass(WindowSet& s) noexcept
 {
     const int h = s.half;
-    double* cs = s.cs.data();
     double* lg = s.lg.data();
-    double* nAd = s.nAd.data();
+    const double* cs = s.cs.data();
     const int* wPk = s.wPk.data();
+    int k = 1;
+    while (k <= h)
+    {
+        const int w = wPk[k];
+        if (k - w < 1 || k + w > h)
+        {
+            limitEdge(lg, cs, k, w, h);
+            ++k;
+            continue;
+        }
+        int end = k + 1;
+        while (end <= h && wPk[end] == w && end + w <= h)
+            ++end;
+        limitRun(lg, cs, k, end, w);
+        k = end;
+    }
+}
+
+// The logarithms before the limit are kept in tmp (free until the gain step fills it). When
+// the first pass lowers nothing the later passes would see the same values, so they are skipped.
+void limitSteadyTones(WindowSet& s) noexcept
+{
+    const size_t bytes = sizeof(double) * s.lg.size();
+    std::memcpy(s.tmp.data(), s.lg.data(), bytes);
     for (int pass = 0; pass < PEAK_PASSES; ++pass)
     {
-        prefixSums(cs, lg, h);
-        bool lowered = false;
-        int k = 1;
-        while (k <= h)
-        {
-            const int w = wPk[k];
-            if (k - w < 1 || k + w > h)
-            {
-                lowered |= limitEdge(lg, nAd, cs, k, w, h);
-                ++k;
-                continue;
-            }
-            int end = k + 1;
-            while (end <= h && wPk[end] == w && end + w <= h)
-                ++end;
-            lowered |= limitRun(lg, nAd, cs, k, end, w);
-            k = end;
-        }
-        if (!lowered)
+        prefixSums(s.cs.data(), s.lg.data(), s.half);
+        limitPass(s);
+        if (pass == 0 && std::memcmp(s.tmp.data(), s.lg.data(), bytes) == 0)
             break;
     }
 }
 
+// Bins the limit left alone keep the minimum itself (what exp(ln(v)) gives back); only the
+// lowered ones need the exponential.
 void publishNoise(WindowSet& s) noexcept
 {
     const int h = s.half;
     for (int k = 1; k <= h; ++k)
-        if (s.nAd[k] < 0.0)
+        if (s.lg[k] < s.tmp[k])
             s.nAd[k] = std::exp(s.lg[k]);
     s.nAd[0] = s.nAd[1];
 }

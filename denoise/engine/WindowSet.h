@@ -40,7 +40,7 @@ struct WindowSet
     std::vector<double> floor;
     std::vector<double> prior;
     std::vector<double> gain;
-    std::vector<double> tmp;
+    std::vector<double> tmp;        // also the tracker's scratch, before the gain step fills it
     std::vector<double> acc;
     std::vector<double> sm;
     std::vector<double> actMin;
