@@ -1,7 +1,8 @@
 // The denoise engine alone, driven through the effect frame's process() in 512-sample stereo
 // blocks of steady noise with a tone over it. Reports seconds of audio per second of CPU
 // ("audio_s", a rate: 300 means 300x real time) and the slowest block against the mean
-// ("worst_x"), plus the transform and the noise tracker on their own.
+// ("worst_x", and "p999_x" for the 99.9th percentile), plus the transform and the noise
+// tracker on their own.
 #include "denoise/Plugin.h"
 #include "denoise/engine/DenoiseEngine.h"
 #include "denoise/engine/Fft.h"
@@ -76,6 +77,7 @@ void engineBench(benchmark::State& state)
 
     double worst = 0.0, total = 0.0;
     int64_t blocks = 0;
+    std::vector<double> times(1 << 20);
     for (auto _ : state)
     {
         feed();
@@ -85,10 +87,19 @@ void engineBench(benchmark::State& state)
         benchmark::DoNotOptimize(buf.getReadPointer(0)[0]);
         worst = std::max(worst, dt);
         total += dt;
+        if (static_cast<size_t>(blocks) < times.size())
+            times[static_cast<size_t>(blocks)] = dt;
         ++blocks;
     }
+    // The 99.9th percentile separates the engine's own uneven blocks from the odd preemption
+    // that the worst block also catches.
+    times.resize(std::min(times.size(), static_cast<size_t>(blocks)));
+    std::sort(times.begin(), times.end());
+    const double mean = blocks > 0 ? total / static_cast<double>(blocks) : 1.0;
+    const double p999 = times.empty() ? 0.0 : times[static_cast<size_t>(0.999 * static_cast<double>(times.size() - 1))];
     state.counters["audio_s"] = benchmark::Counter(static_cast<double>(blocks) * BLOCK / fs, benchmark::Counter::kIsRate);
-    state.counters["worst_x"] = blocks > 0 ? worst / (total / static_cast<double>(blocks)) : 0.0;
+    state.counters["worst_x"] = worst / mean;
+    state.counters["p999_x"] = p999 / mean;
     state.counters["window"] = denoise::windowSize(quality, fs);
 }
 

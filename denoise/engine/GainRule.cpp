@@ -1,5 +1,7 @@
 #include "GainRule.h"
 
+#include "PrefixSums.h"
+#include "Vectorise.h"
 #include "WindowSet.h"
 
 #include <algorithm>
@@ -90,14 +92,13 @@ void updateFloor(WindowSet& s, float reduction, float tilt) noexcept
     }
 }
 
+DENOISE_VECTOR_CLONES
 void targetGains(WindowSet& s, const double* nz, const GainConstants& c) noexcept
 {
     const int h = s.half;
     double* cs = s.cs.data();
     const double* psd = s.psd.data();
-    cs[0] = 0.0;
-    for (int k = 0; k <= h; ++k)
-        cs[k + 1] = cs[k] + psd[k];
+    prefixSums(cs, psd, h);
 
     // The smoothed power goes into tmp first; the estimate then runs bin by bin with no
     // look-ups, which lets it run several bins at once.
@@ -136,6 +137,7 @@ void targetGains(WindowSet& s, const double* nz, const GainConstants& c) noexcep
     }
 }
 
+DENOISE_VECTOR_CLONES
 double smoothGains(WindowSet& s, const GainConstants& c, bool acrossFrequency) noexcept
 {
     const int h = s.half;

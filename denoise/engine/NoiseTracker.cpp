@@ -1,6 +1,8 @@
 #include "NoiseTracker.h"
 
+#include "PrefixSums.h"
 #include "VectorLog.h"
+#include "Vectorise.h"
 #include "WindowSet.h"
 
 #include <algorithm>
@@ -81,12 +83,6 @@ const std::array<double, MAX_COUNT + 1> INVERSE_COUNT = [] {
     return a;
 }();
 
-void prefixSums(double* cs, const double* v, int h) noexcept
-{
-    cs[0] = 0.0;
-    for (int k = 0; k <= h; ++k)
-        cs[k + 1] = cs[k] + v[k];
-}
 
 // One pass of the limit over bins [from, to), all with the same half-width w and a whole
 // neighbourhood inside 1..h, so the loads run in step and the loop needs no branch.
@@ -167,6 +163,7 @@ void buildTrackerConstants(WindowSet& s, int base)
         s.wPk[k] = std::clamp(static_cast<int>(std::floor(0.1 * k + 0.5)), 8, 48);
 }
 
+DENOISE_VECTOR_CLONES
 void trackNoise(WindowSet& s) noexcept
 {
     if (s.tn < s.warm)

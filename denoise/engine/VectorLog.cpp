@@ -1,5 +1,7 @@
 #include "VectorLog.h"
 
+#include "Vectorise.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -59,6 +61,7 @@ inline double logOne(double x) noexcept
 
 } // namespace
 
+DENOISE_VECTOR_CLONES
 void naturalLogs(const double* in, double* out, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
