@@ -2,6 +2,7 @@
 
 #include "NoiseTracker.h"
 #include "Resample.h"
+#include "Vectorise.h"
 
 #include "denoise/Plugin.h"
 
@@ -234,7 +235,7 @@ void Engine::processWindow(WindowSet& s) noexcept
     }
 
     applyGains(s);
-    s.fft.inverse();
+    s.fft.inverseUnscaled();
     overlapAdd(s);
 
     // 13. The screen bands and the reduction reading of this window are computed here.
@@ -242,6 +243,7 @@ void Engine::processWindow(WindowSet& s) noexcept
 
 // Windows the ring, oldest sample first, into the transform's input: left in the real part,
 // right in the imaginary part. False when the ring is all zero.
+DENOISE_VECTOR_CLONES
 bool Engine::windowInput(WindowSet& s) noexcept
 {
     const int n = s.size;
@@ -264,6 +266,7 @@ bool Engine::windowInput(WindowSet& s) noexcept
 
 // Power of both channels per bin, taken apart from the one packed transform: bins k and N - k
 // together hold left and right.
+DENOISE_VECTOR_CLONES
 double Engine::spectrumPower(WindowSet& s) noexcept
 {
     const int n = s.size;
@@ -283,6 +286,7 @@ double Engine::spectrumPower(WindowSet& s) noexcept
 
 // One real gain per bin, the same at +f and -f and for both channels, keeps the channels
 // apart on the way back.
+DENOISE_VECTOR_CLONES
 void Engine::applyGains(WindowSet& s) noexcept
 {
     const int n = s.size;
@@ -302,16 +306,19 @@ void Engine::applyGains(WindowSet& s) noexcept
     }
 }
 
+// The inverse transform's division by N rides on the window weight.
+DENOISE_VECTOR_CLONES
 void Engine::overlapAdd(WindowSet& s) noexcept
 {
     const int n = s.size;
     const int first = n - s.opos;
     const double* w = s.win.data();
     const double* z = s.fft.time();
+    const double scale = 1.0 / n;
     const auto add = [&](int from, double* l, double* r, int count) {
         for (int i = 0; i < count; ++i)
         {
-            const double hw = 0.5 * w[from + i];
+            const double hw = 0.5 * w[from + i] * scale;
             l[i] += z[2 * (from + i)] * hw;
             r[i] += z[2 * (from + i) + 1] * hw;
         }

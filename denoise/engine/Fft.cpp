@@ -93,6 +93,14 @@ void Fft::forward() noexcept
 
 void Fft::inverse() noexcept
 {
+    inverseUnscaled();
+    const double scale = 1.0 / size;
+    for (int i = 0; i < 2 * size; ++i)
+        timeBuf[i] *= scale;
+}
+
+void Fft::inverseUnscaled() noexcept
+{
     if (planned())
         fftw_execute_dft(static_cast<fftw_plan>(planInverse), reinterpret_cast<fftw_complex*>(specBuf),
                          reinterpret_cast<fftw_complex*>(timeBuf));
@@ -101,9 +109,6 @@ void Fft::inverse() noexcept
         std::copy(specBuf, specBuf + 2 * size, timeBuf);
         radix2<2>(timeBuf, timeBuf + 1, 1.0);
     }
-    const double scale = 1.0 / size;
-    for (int i = 0; i < 2 * size; ++i)
-        timeBuf[i] *= scale;
 }
 
 void Fft::forwardRadix2(double* re, double* im) const noexcept

@@ -32,6 +32,9 @@ public:
 
     void forward() noexcept;
     void inverse() noexcept;
+    // The inverse without the division by N, for callers that fold 1 / N into a weighting of
+    // their own (a power of two, so the result is the same to the last bit).
+    void inverseUnscaled() noexcept;
 
     // The reference radix-2 transform on split arrays of `size` doubles, in place.
     void forwardRadix2(double* re, double* im) const noexcept;

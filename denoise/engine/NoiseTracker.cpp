@@ -101,6 +101,7 @@ void limitEdge(double* lg, const double* cs, int k, int w, int h) noexcept
     lg[k] = std::min(lg[k], (cs[hi + 1] - cs[lo]) * INVERSE_COUNT[static_cast<size_t>(hi - lo + 1)] + M_LN2);
 }
 
+DENOISE_VECTOR_CLONES
 void limitPass(WindowSet& s) noexcept
 {
     const int h = s.half;
@@ -127,6 +128,7 @@ void limitPass(WindowSet& s) noexcept
 
 // The logarithms before the limit are kept in tmp (free until the gain step fills it). When
 // the first pass lowers nothing the later passes would see the same values, so they are skipped.
+DENOISE_VECTOR_CLONES
 void limitSteadyTones(WindowSet& s) noexcept
 {
     const size_t bytes = sizeof(double) * s.lg.size();
