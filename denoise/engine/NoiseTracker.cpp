@@ -101,15 +101,16 @@ void limitEdge(double* lg, const double* cs, int k, int w, int h) noexcept
     lg[k] = std::min(lg[k], (cs[hi + 1] - cs[lo]) * INVERSE_COUNT[static_cast<size_t>(hi - lo + 1)] + M_LN2);
 }
 
+// One pass over the bins from..to (within 1..h), against the prefix sums in cs.
 DENOISE_VECTOR_CLONES
-void limitPass(WindowSet& s) noexcept
+void limitPass(WindowSet& s, int from, int to) noexcept
 {
     const int h = s.half;
     double* lg = s.lg.data();
     const double* cs = s.cs.data();
     const int* wPk = s.wPk.data();
-    int k = 1;
-    while (k <= h)
+    int k = from;
+    while (k <= to)
     {
         const int w = wPk[k];
         if (k - w < 1 || k + w > h)
@@ -119,26 +120,53 @@ void limitPass(WindowSet& s) noexcept
             continue;
         }
         int end = k + 1;
-        while (end <= h && wPk[end] == w && end + w <= h)
+        while (end <= to && wPk[end] == w && end + w <= h)
             ++end;
         limitRun(lg, cs, k, end, w);
         k = end;
     }
 }
 
-// The logarithms before the limit are kept in tmp (free until the gain step fills it). When
-// the first pass lowers nothing the later passes would see the same values, so they are skipped.
-DENOISE_VECTOR_CLONES
+// The bins the limit has lowered so far (lg below the logarithm kept in tmp) lie in lo..hi;
+// false when there are none. Only the stretch from..to can hold new ones.
+bool loweredSpan(const WindowSet& s, int from, int to, int& lo, int& hi) noexcept
+{
+    int a = from;
+    while (a <= to && !(s.lg[a] < s.tmp[a]))
+        ++a;
+    if (a > to)
+        return false;
+    int b = to;
+    while (!(s.lg[b] < s.tmp[b]))
+        --b;
+    lo = a;
+    hi = b;
+    return true;
+}
+
+// A bin can only be lowered once something in its neighbourhood (at most 48 bins each way)
+// has been, so after the first pass each pass looks only at the bins within 48 of what has
+// been lowered so far, and the running sums are renewed from the first lowered bin on. The
+// logarithms before the limit are kept in tmp (free until the gain step fills it).
 void limitSteadyTones(WindowSet& s) noexcept
 {
-    const size_t bytes = sizeof(double) * s.lg.size();
-    std::memcpy(s.tmp.data(), s.lg.data(), bytes);
-    for (int pass = 0; pass < PEAK_PASSES; ++pass)
+    const int h = s.half;
+    constexpr int REACH = 48;
+    std::copy(s.lg.begin(), s.lg.end(), s.tmp.begin());
+    prefixSums(s.cs.data(), s.lg.data(), h);
+    limitPass(s, 1, h);
+    int lo = 0, hi = 0;
+    if (!loweredSpan(s, 1, h, lo, hi))
+        return;
+    for (int pass = 1; pass < PEAK_PASSES; ++pass)
     {
-        prefixSums(s.cs.data(), s.lg.data(), s.half);
-        limitPass(s);
-        if (pass == 0 && std::memcmp(s.tmp.data(), s.lg.data(), bytes) == 0)
-            break;
+        double* cs = s.cs.data();
+        for (int k = lo; k <= h; ++k)
+            cs[k + 1] = cs[k] + s.lg[k];
+        const int from = std::max(1, lo - REACH);
+        const int to = std::min(h, hi + REACH);
+        limitPass(s, from, to);
+        loweredSpan(s, from, to, lo, hi);
     }
 }
 

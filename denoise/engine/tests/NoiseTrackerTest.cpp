@@ -112,6 +112,60 @@ TEST(Tracker, SteadyToneStandsNoMoreThan3dBAboveItsNeighbourhood)
     }
 }
 
+// The tracked floor as the rule states it, computed plainly from the tracker's own state: the
+// corrected minimum, four full passes of the limit, then back from logarithms.
+std::vector<double> plainFloor(const WindowSet& s)
+{
+    const int h = s.half;
+    const double b = 1.0 + (s.bias - 1.0) * s.tt / (SUBS * s.sub);
+    std::vector<double> lg(static_cast<size_t>(h) + 1), cs(static_cast<size_t>(h) + 2);
+    for (int k = 0; k <= h; ++k)
+        lg[k] = std::log(b * std::min(s.actMin[k], s.minSt[k]) + 1e-30);
+    for (int pass = 0; pass < 4; ++pass)
+    {
+        cs[0] = 0.0;
+        for (int k = 0; k <= h; ++k)
+            cs[k + 1] = cs[k] + lg[k];
+        for (int k = 1; k <= h; ++k)
+        {
+            const int lo = std::max(1, k - s.wPk[k]);
+            const int hi = std::min(h, k + s.wPk[k]);
+            lg[k] = std::min(lg[k], (cs[hi + 1] - cs[lo]) / (hi - lo + 1) + std::log(2.0));
+        }
+    }
+    std::vector<double> out(lg.size());
+    for (int k = 1; k <= h; ++k)
+        out[k] = std::exp(lg[k]);
+    out[0] = out[1];
+    return out;
+}
+
+TEST(Tracker, FloorMatchesThePlainRuleOnTonesAndNoise)
+{
+    for (int n : { 1024, 2048, 16384 })
+    {
+        WindowSet s;
+        s.build(n, std::min(n, 4096), n > 4096 ? 192000.0 : 48000.0);
+        std::mt19937 rng(static_cast<unsigned>(n));
+        double worst = 0.0;
+        for (int i = 0; i < 120; ++i)
+        {
+            noiseWindow(s, rng, 1e-6);
+            // Tones near both ends and in the middle, some of them coming and going.
+            for (int k : { 3, 4, 60, 61, s.half / 2, s.half - 20, s.half })
+                if (k % 3 != 0 || i % 20 < 10)
+                    s.psd[k] += 1e-3;
+            trackNoise(s);
+            if (s.tn < s.warm)
+                continue;
+            const auto want = plainFloor(s);
+            for (int k = 0; k <= s.half; ++k)
+                worst = std::max(worst, std::abs(s.nAd[k] / want[k] - 1.0));
+        }
+        EXPECT_LT(worst, 1e-9) << "N " << n;
+    }
+}
+
 TEST(Tracker, FloorOfPlainNoiseSitsNearTheNoiseLevel)
 {
     WindowSet s;
