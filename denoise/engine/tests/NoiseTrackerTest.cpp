@@ -155,6 +155,10 @@ TEST(Tracker, FloorMatchesThePlainRuleOnTonesAndNoise)
             for (int k : { 3, 4, 60, 61, s.half / 2, s.half - 20, s.half })
                 if (k % 3 != 0 || i % 20 < 10)
                     s.psd[k] += 1e-3;
+            // A steady hump of partials, each a few dB over the next, where the limit's later
+            // passes keep finding more to lower.
+            for (int k = 200; k < 200 + 120; k += 3)
+                s.psd[k] += 1e-6 * (2.0 + (k % 7));
             trackNoise(s);
             if (s.tn < s.warm)
                 continue;
