@@ -117,31 +117,23 @@ void Engine::projectProfile(WindowSet& s) noexcept
 
 void Engine::run(double* L, double* R, int n)
 {
-    // 1. The profile inbox is tried here, once, without waiting.
+    // The profile inbox is tried here, once, never waited for.
 
-    // 2. The window set that matches the delay in effect; none: the sound passes untouched.
     if (!followDelay())
     {
+        // No window fits the delay in effect: the sound passes untouched.
         std::copy(dryL, dryL + n, L);
         std::copy(dryR, dryR + n, R);
         return;
     }
 
-    // 3.
     followLearnSwitch();
-
-    // 4.
     applySettings();
-
-    // 5.
     processSamples(L, R, n);
-
-    // 6.
     lis = listen(lis, listenOn, L, R, dryL, dryR, n, fs);
 
-    // 7. A LEARN outcome the outbox could not take is posted again here.
-
-    // 8. The snapshot for the page is written here.
+    // A LEARN outcome the outbox could not take is posted again here, and then the snapshot
+    // for the page is written.
 }
 
 bool Engine::followDelay() noexcept
@@ -238,7 +230,7 @@ void Engine::processWindow(WindowSet& s) noexcept
     s.fft.inverseUnscaled();
     overlapAdd(s);
 
-    // 13. The screen bands and the reduction reading of this window are computed here.
+    // The screen bands and the reduction reading of this window are computed here.
 }
 
 // Windows the ring, oldest sample first, into the transform's input: left in the real part,

@@ -29,6 +29,12 @@ bool adaptiveOf(float mode) noexcept;
 // quarter window apart (sine window in and out, both channels in one complex transform),
 // noise by minimum statistics or from a learned profile, one real gain per bin. The output is
 // the input delayed by exactly one window, which is the delay the engine reports.
+//
+// Per block, run() goes: profile inbox, window set for the delay in effect, LEARN switch,
+// settings, samples through the rings (a window every hop), LISTEN, learn outbox retry,
+// snapshot. Per window: window the ring, forward transform, power, tracker (heard windows),
+// noise reference, LEARN statistics or gain rule, smoothing, guard, gains, inverse transform,
+// overlap-add, screen bands.
 class Engine : public qiro::fx::Processor
 {
 public:
@@ -65,14 +71,14 @@ private:
     double profFs = 48000.0;
     std::vector<double> profPow;
     bool hasProfile = false;
-    bool autoFloor = true;
+    bool autoFloor = false;
     // Staging for a profile being learned (audio thread); sized by start().
     std::vector<float> learnedDb;
 
     // LEARN is running (audio thread).
     bool learning = false;
 
-    // Gain-rule constants of the current block (audio thread).
+    // Gain-rule constants of the current block: thr, beta, soft, aAtt, aRel (audio thread).
     GainConstants rule;
     // listenRequest as read at the start of the current block (audio thread).
     bool listenOn = false;
