@@ -2,11 +2,15 @@
 // nor take a blocking lock, whatever the host and the page do between blocks.
 #include "AudioThreadWatch.h"
 
+#include "denoise/Plugin.h"
+#include "denoise/engine/DenoiseEngine.h"
 #include "denoise/tests/support/ShellRig.h"
+#include "Shared/vst3/QiroFx/VarnEngine.h"
 
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <set>
 
 namespace
 {
@@ -218,6 +222,65 @@ TEST(ShellRealTime, SteadyStateAllocatesNothingAndTakesNoLock)
     }
 }
 
+// The edition holds quality fixed, so the window swaps are driven through the adapter with a
+// fourth host value mapped onto quality: each change fades, switches the delay and swaps the
+// window set inside run, with LEARN and LISTEN switched across the swaps.
+TEST(ShellRealTime, QualitySwapsInsideTheEngineAllocateNothing)
+{
+    for (const double rate : { 48000.0, 192000.0 })
+    {
+        SCOPED_TRACE(testing::Message() << rate << " Hz");
+        auto map = denoise::editionMap();
+        map.add(3, denoise::QUALITY);
+        qiro::VarnEngine engine(std::move(map), std::make_unique<denoise::Engine>());
+        constexpr int MAX_BLOCK = 4096;
+        float params[] = { 20.0f, 4.0f, 0.0f, 1.0f };
+        engine.prepare(rate, MAX_BLOCK, 2);
+        engine.latencyOf(params);
+
+        rig::Material material(9);
+        material.choose(rig::Material::Noise);
+        juce::AudioBuffer<float> buffer(2, MAX_BLOCK);
+        juce::Random random(5);
+        std::set<int> latencies;
+        rt::Tally total;
+        for (int block = 0; block < 400; ++block)
+        {
+            if (block % 40 == 20)
+                params[3] = (float) ((block / 40) % 3);
+            if (block == 50)
+                rig::setSwitch(engine, "learn", true);
+            if (block == 150)
+                rig::setSwitch(engine, "learn", false);
+            if (block == 100)
+                rig::setSwitch(engine, "listen", true);
+            if (block == 230)
+                rig::setSwitch(engine, "listen", false);
+            if (block % 5 == 0)
+            {
+                juce::DynamicObject record;
+                engine.meter(record);
+                engine.idle(params);
+            }
+
+            const int n = blockSize(random, MAX_BLOCK);
+            buffer.setSize(2, n, false, false, true);
+            material.fill(buffer, n);
+            rt::startWatching();
+            engine.process(buffer, params, {});
+            const auto seen = rt::stopWatching();
+            total.allocations += seen.allocations;
+            total.frees += seen.frees;
+            total.locks += seen.locks;
+            latencies.insert(engine.latency());
+        }
+        EXPECT_EQ(total.allocations, 0);
+        EXPECT_EQ(total.frees, 0);
+        EXPECT_EQ(total.locks, 0);
+        EXPECT_EQ(latencies.size(), 3u) << "every window size was in use";
+    }
+}
+
 // The one allocation the audio path may make: a block longer than prepareToPlay announced
 // grows the shell's buffers once; the blocks after it are quiet again and processed normally.
 TEST(ShellRealTime, OnlyABlockLongerThanAnnouncedGrowsTheBuffers)
@@ -229,7 +292,9 @@ TEST(ShellRealTime, OnlyABlockLongerThanAnnouncedGrowsTheBuffers)
     EXPECT_EQ(run.block(256).allocations, 0);
     const auto growth = run.block(1000);
     if (rt::watchesLibc()) // the buffers grow through malloc, which the sanitizers keep to themselves
+    {
         EXPECT_GT(growth.allocations, 0);
+    }
     long after = 0;
     for (int n : { 1000, 700, 256, 1, 999 })
     {
