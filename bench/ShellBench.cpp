@@ -9,11 +9,20 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
+#include <vector>
 
 namespace
 {
 
 constexpr int BLOCK = 512;
+
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
+}
 
 void initialiseJuceOnce()
 {
@@ -79,24 +88,37 @@ void ShellWorstBlock(benchmark::State& state)
     initialiseJuceOnce();
     Rig rig((double) state.range(0));
     const int blocks = (int) (60.0 * rig.sampleRate / BLOCK);
-    double sum = 0.0, worst = 0.0;
+    std::vector<double> took((size_t) blocks);
+    double worstCpu = 0.0;
     for (auto _ : state)
     {
-        for (int b = 0; b < blocks; ++b)
+        for (auto& t : took)
         {
+            const double cpuStart = threadCpuSeconds();
             const auto start = std::chrono::steady_clock::now();
             rig.block();
-            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            sum += took;
-            worst = std::max(worst, took);
+            t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            worstCpu = std::max(worstCpu, threadCpuSeconds() - cpuStart);
         }
     }
-    const double mean = sum / ((double) blocks * (double) state.iterations());
+    double sum = 0.0;
+    for (double t : took)
+        sum += t;
+    const double mean = sum / (double) blocks;
+    std::sort(took.begin(), took.end());
+    const double worst = took.back();
+    // The 99.9th percentile separates the engine's own peaks from a preempted block.
+    const double p999 = took[(size_t) (0.999 * (double) (blocks - 1))];
     const double budget = BLOCK / rig.sampleRate;
     state.counters["mean_us"] = mean * 1e6;
+    state.counters["p999_us"] = p999 * 1e6;
     state.counters["worst_us"] = worst * 1e6;
     state.counters["worst_to_mean"] = worst / mean;
+    state.counters["p999_to_mean"] = p999 / mean;
     state.counters["worst_share_of_block"] = worst / budget;
+    // The same on this thread's CPU clock, which a preemption by another program does not move.
+    state.counters["worst_cpu_us"] = worstCpu * 1e6;
+    state.counters["worst_cpu_to_mean"] = worstCpu / mean;
 }
 BENCHMARK(ShellWorstBlock)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
