@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <set>
+#include <thread>
 
 namespace
 {
@@ -95,8 +97,6 @@ void betweenBlocks(WatchedRun& run, int block, juce::Random& random, const juce:
     }
     if (block % 17 == 5)
         rig::setParam(p, "bypass", rig::getParam(p, "bypass") > 0.5f ? 0.0f : 1.0f);
-    if (block % 11 == 0)
-        run.material.chooseAny();
 
     switch (block)
     {
@@ -208,6 +208,8 @@ TEST(ShellRealTime, SteadyStateAllocatesNothingAndTakesNoLock)
         for (int block = 0; block < 300; ++block)
         {
             betweenBlocks(run, block, random, profileState);
+            if (block % 11 == 0)
+                run.material.chooseAny();
             const auto seen = run.block(blockSize(random, MAX_BLOCK));
             if ((seen.allocations || seen.frees || seen.locks) && worstBlock < 0)
                 worstBlock = block;
@@ -279,6 +281,45 @@ TEST(ShellRealTime, QualitySwapsInsideTheEngineAllocateNothing)
         EXPECT_EQ(total.locks, 0);
         EXPECT_EQ(latencies.size(), 3u) << "every window size was in use";
     }
+}
+
+// The same promise while the message thread works at the same time as the audio thread, as in
+// a host: automation, switches, profiles, meters, the shell's timer and state saving and loading
+// run concurrently with the blocks. Threaded, so the thread sanitizer pass runs it as well.
+TEST(ShellRealTimeThreads, AudioPathStaysQuietWhileTheMessageThreadWorks)
+{
+    const auto stereo = juce::AudioChannelSet::stereo();
+    WatchedRun run(48000.0, 1024, { "stereo", stereo, stereo }, 13);
+    const auto profileState = stateWithProfile();
+    std::atomic<bool> done { false };
+    rt::Tally total;
+
+    std::thread audio(
+        [&]
+        {
+            juce::Random random(3);
+            for (int block = 0; block < 1500; ++block)
+            {
+                const auto seen = run.block(blockSize(random, 1024));
+                total.allocations += seen.allocations;
+                total.frees += seen.frees;
+                total.locks += seen.locks;
+            }
+            done = true;
+        });
+
+    juce::Random random(17);
+    for (int step = 0; !done; ++step)
+    {
+        betweenBlocks(run, step % 300, random, profileState);
+        std::this_thread::yield();
+    }
+    audio.join();
+
+    EXPECT_EQ(total.allocations, 0);
+    EXPECT_EQ(total.frees, 0);
+    EXPECT_EQ(total.locks, 0);
+    EXPECT_EQ(run.nonFinite, 0);
 }
 
 // The one allocation the audio path may make: a block longer than prepareToPlay announced
