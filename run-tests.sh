@@ -1,9 +1,36 @@
 #!/usr/bin/env bash
-# Every test: set up, build, run the suite; then the sanitizer passes.
+# Every test: set up, build everything, run the suite (including the VST3 host test), then the
+# same unit tests under Address/UndefinedBehaviour sanitizers, the threaded tests under
+# ThreadSanitizer, and each fuzz target for a short bounded time.
+#   QIRO_LONG=1          long soak and fuzz runs (minutes each)
+#   QIRO_QUICK=1         skip the sanitizer and fuzz passes (local iteration only)
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 "$ROOT/scripts/setup.sh"
 
+step() { printf '\n=== %s\n' "$*"; }
+
+step "Release build and the whole suite"
 configure release
 build release
 ctest --preset release -j "$JOBS"
+
+if [ "${QIRO_QUICK:-0}" = 1 ]; then exit 0; fi
+
+step "Address and undefined-behaviour sanitizers"
+configure asan
+build asan unit_tests
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --preset asan -j "$JOBS" -L unit
+
+step "ThreadSanitizer on the threaded tests"
+configure tsan
+build tsan unit_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    ctest --preset tsan -j "$JOBS" -R Thread
+
+if [ -x "$ROOT/fuzz/run.sh" ]; then
+    step "Fuzzing"
+    build asan fuzz_targets
+    "$ROOT/fuzz/run.sh" "$ROOT/build/asan/fuzz"
+fi

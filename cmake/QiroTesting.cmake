@@ -22,6 +22,7 @@ function(qiro_add_test name)
         target_link_libraries(${name} PRIVATE qiro_test_main GTest::gtest)
     endif()
     qiro_strict_warnings(${T_SOURCES})
+    set_property(GLOBAL APPEND PROPERTY QIRO_UNIT_TEST_TARGETS ${name})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS "${T_LABELS}")
 endfunction()
