@@ -137,11 +137,14 @@ TEST(HostBattery, RandomAutomationEvery32Samples)
 
 TEST(HostBattery, HostileInputGivesBoundedOutputAndRecovers)
 {
-    struct Case { const char* what; float bypass; double rate; int block; };
+    // The last case starts bypassed with huge samples at once: while the plug-in glides out of
+    // a bypass it was prepared in, its output mixes in the input, which must be bounded too.
+    struct Case { const char* what; float bypass; double rate; int block; int firstRun; };
     const Case cases[] = {
-        { "48 kHz, 512", 0.0f, 48000.0, 512 },
-        { "44.1 kHz, 64", 0.0f, 44100.0, 64 },
-        { "96 kHz, 1024, bypassed", 1.0f, 96000.0, 1024 },
+        { "48 kHz, 512", 0.0f, 48000.0, 512, 0 },
+        { "44.1 kHz, 64", 0.0f, 44100.0, 64, 0 },
+        { "96 kHz, 1024, bypassed", 1.0f, 96000.0, 1024, 0 },
+        { "48 kHz, 256, bypassed, 1e30 first", 1.0f, 48000.0, 256, 4 },
     };
 
     for (const auto& c : cases)
@@ -152,7 +155,7 @@ TEST(HostBattery, HostileInputGivesBoundedOutputAndRecovers)
         plugin->setNormalised("Bypass", c.bypass);
         ASSERT_TRUE(plugin->prepare(c.rate, c.block));
 
-        const auto hostile = varnhost::hostileInput(2, static_cast<int>(0.5 * c.rate), c.rate);
+        const auto hostile = varnhost::hostileInput(2, static_cast<int>(0.5 * c.rate), c.rate, c.firstRun);
         expectSane(plugin->render(hostile, c.block));
 
         // Clean programme afterwards must come through again.

@@ -21,7 +21,7 @@ juce::AudioBuffer<float> toneAndNoise(int channels, int length, double rate, int
     return buffer;
 }
 
-juce::AudioBuffer<float> hostileInput(int channels, int length, double rate)
+juce::AudioBuffer<float> hostileInput(int channels, int length, double rate, int firstRun)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
@@ -33,7 +33,7 @@ juce::AudioBuffer<float> hostileInput(int channels, int length, double rate)
 
     for (int i = 0; i < length; ++i)
     {
-        const int kind = (i / segment) % 8;
+        const int kind = (i / segment + firstRun) % 8;
         for (int c = 0; c < channels; ++c)
         {
             float x = buffer.getSample(c, i);
