@@ -15,7 +15,10 @@ namespace
 // Xlib's default handler turns into an exit of the whole host. A host reports and carries on.
 int reportXError(void*, void*)
 {
-    std::fputs("varn_vst3_host: X error ignored\n", stderr);
+    static bool reported = false;
+    if (! reported)
+        std::fputs("varn_vst3_host: ignoring X errors (first one reported only)\n", stderr);
+    reported = true;
     return 0;
 }
 
