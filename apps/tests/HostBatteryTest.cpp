@@ -130,6 +130,8 @@ TEST(HostBattery, RandomAutomationEvery32Samples)
             plugin->setNormalised("Sensitivity", random.nextFloat());
         if (random.nextInt(40) == 0)
             plugin->setNormalised("Bypass", random.nextBool() ? 1.0f : 0.0f);
+        if (random.nextInt(50) == 0)
+            plugin->processEmptyBlock();
     });
     expectSane(output);
     EXPECT_EQ(plugin->processor().getLatencySamples(), plugin->reportedLatency());
@@ -165,4 +167,44 @@ TEST(HostBattery, HostileInputGivesBoundedOutputAndRecovers)
         expectSane(output);
         EXPECT_GT(varnhost::rmsOf(output, length / 2), 0.05f);
     }
+}
+
+// Two instances in one process share the module: neither may see the other's settings or signal.
+TEST(HostBattery, TwoInstancesKeepToThemselves)
+{
+    auto quiet = loadOrFail();
+    auto busy = loadOrFail();
+    ASSERT_TRUE(quiet && busy);
+    quiet->setNormalised("Reduction", 0.0f);
+    busy->setNormalised("Reduction", 1.0f);
+    busy->setNormalised("Sensitivity", 1.0f);
+    ASSERT_TRUE(quiet->prepare(48000.0, 256));
+    ASSERT_TRUE(busy->prepare(96000.0, 1024));
+
+    const int latency = quiet->processor().getLatencySamples();
+    const int length = 24000 + latency;
+    const auto input = varnhost::toneAndNoise(2, length, 48000.0, 21);
+    const auto hostile = varnhost::hostileInput(2, 4 * length, 96000.0);
+
+    juce::AudioBuffer<float> output(2, length);
+    for (int pos = 0; pos < length; pos += 256)
+    {
+        const int n = std::min(256, length - pos);
+        juce::AudioBuffer<float> block(2, n);
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom(c, 0, input, c, pos, n);
+        const auto out = quiet->render(block, 256);
+        for (int c = 0; c < 2; ++c)
+            output.copyFrom(c, pos, out, c, 0, n);
+
+        juce::AudioBuffer<float> other(2, 1024);
+        for (int c = 0; c < 2; ++c)
+            other.copyFrom(c, 0, hostile, c, (4 * pos) % (4 * length - 1024), 1024);
+        busy->render(other, 1024);
+    }
+
+    float worst = 0.0f;
+    for (int i = latency + 2400; i < length; ++i)
+        worst = std::max(worst, std::abs(output.getSample(1, i) - input.getSample(1, i - latency)));
+    EXPECT_LT(worst, 0.01f);
 }

@@ -193,6 +193,13 @@ juce::AudioBuffer<float> HostedPlugin::render(const juce::AudioBuffer<float>& in
     return output;
 }
 
+void HostedPlugin::processEmptyBlock()
+{
+    juce::AudioBuffer<float> empty(std::max({ inputChannels(), outputChannels(), 1 }), 0);
+    juce::MidiBuffer midi;
+    instance->processBlock(empty, midi);
+}
+
 HostedPlugin::Impulse HostedPlugin::measureImpulse(double rate, int block)
 {
     Impulse result;

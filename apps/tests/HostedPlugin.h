@@ -51,6 +51,9 @@ public:
     juce::AudioBuffer<float> render(const juce::AudioBuffer<float>& input, int block,
                                     const std::function<void(int)>& beforeBlock = {});
 
+    // A block of no samples, as hosts send to hand over parameter changes alone.
+    void processEmptyBlock();
+
     struct Impulse
     {
         int delay = -1;    // samples between the impulse and the output's largest sample
