@@ -50,6 +50,9 @@ public:
     virtual void reserved() {}
     virtual void restoreText(const juce::String& text);
 
+    // How many settings values process() and latencyOf() read from the array they are given.
+    int settingsCount() const noexcept { return numSettings; }
+
 protected:
     // Engine hooks (see the class comment for their threads).
     virtual void start() {}
@@ -62,7 +65,8 @@ protected:
     virtual void setSwitch(const juce::String& /*key*/, const juce::var& /*value*/) {}
     virtual void message(const juce::var& /*msg*/) {}
 
-    // Wet share in percent the engine may force from inside run(); negative: MIX applies.
+    // Wet share in percent the engine may force from inside run() (audio thread); negative:
+    // MIX applies.
     double mixOverride = -1.0;
     double fs = 48000.0;            // written by prepare (audio stopped)
     const float* p = nullptr;       // the current settings values, by index
@@ -76,7 +80,14 @@ protected:
     const int32_t mixIndex, outIndex, bypassIndex;
 
 private:
+    void adoptSettings();
     void chunk(float* left, float* right, int off, int n);
+    void readSideChain(int off, int n);
+    double fade(int n); // the fade decision; returns the gate at the chunk's end
+    void alignDry(const double* L, const double* R, int n);
+    void clearDry();
+    void recoverFromFault();
+    double setting(int32_t index, double absent) const noexcept;
     double targetMix() const noexcept;
     double targetGain() const noexcept;
     double targetBypass() const noexcept;

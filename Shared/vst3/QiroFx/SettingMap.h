@@ -19,9 +19,12 @@ struct SettingMap
     std::vector<float> defaults;
     std::vector<Rule> rules;
 
-    // Appends a rule that copies host value `source` unchanged into settings value `target`.
+    // Appends a rule that copies host value `source` unchanged into settings value `target`,
+    // which must lie below defaults.size(); a negative target adds nothing.
     SettingMap& add(int source, int target);
 
+    // out holds defaults.size() values. Rules with a negative source are skipped; with no
+    // params, out gets the defaults only.
     void apply(const float* params, float* out) const;
 };
 

@@ -33,6 +33,9 @@ public:
     fx::Processor& frame() noexcept { return *engine; }
 
 private:
+    // The settings for params in a fresh vector, for the calls that are off the audio path.
+    std::vector<float> settingsFor(const float* params) const;
+
     SettingMap map;
     std::unique_ptr<fx::Processor> engine;
     std::vector<float> audioValues; // written only by process (audio thread)

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,7 +19,10 @@ namespace qiro
 class ShellProcessor : public juce::AudioProcessor, private juce::Timer
 {
 public:
+    // The product's processor, described by describe().
     ShellProcessor();
+    // Any descriptor; called twice, once for the buses and once to keep.
+    explicit ShellProcessor(std::function<PluginDescriptor()> makeDescriptor);
     ~ShellProcessor() override;
 
     const juce::String getName() const override;
@@ -53,6 +57,8 @@ public:
 
     const PluginDescriptor descriptor;
     juce::AudioProcessorValueTreeState parameterTree;
+    // Made once by the descriptor's factory; never null. The engine guards its own state
+    // across the audio and message threads.
     std::unique_ptr<Engine> engine;
 
     // Shared with the editor (see the writer of each).
@@ -68,17 +74,28 @@ public:
     static constexpr int MAX_UI_TEXT = 8000;
 
 private:
-    HostInfo readHostInfo();
+    // None for a MIDI effect, one stereo output for an instrument, otherwise stereo in and out
+    // plus an optional side chain that starts disabled.
+    static BusesProperties makeBuses(const PluginDescriptor& descriptor);
 
-    std::vector<std::atomic<float>*> rawValues;
+    HostInfo readHostInfo();
+    void runMidi(juce::MidiBuffer& midi, int numSamples);
+    void processMidiEffect(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void delayInput(const juce::AudioBuffer<float>& buffer, int chans, int n);
+    void crossfadeAndMeter(juce::AudioBuffer<float>& buffer, int chans, int n);
+    void readSideChain(const juce::AudioBuffer<float>& buffer, int n, const float*& left, const float*& right);
+    bool bypassOn() const;
+
+    std::vector<std::atomic<float>*> rawValues; // fixed at construction; the values are the tree's atomics
     std::vector<float> hostValues;          // audio thread and prepareToPlay only
     juce::AudioParameterBool* bypassParam = nullptr;
     int bypassParamIndex = -1;
-    juce::CriticalSection uiLock;
+    juce::CriticalSection mutable uiLock;
     juce::String uiText;                    // under uiLock
+    // Audio thread and prepareToPlay only (the host never runs them at once).
     juce::AudioBuffer<float> dryBuffer, sideBuffer, dryDelay;
     int dryDelayPos = 0;
-    float bypassMix = 0.0f;
+    float bypassMix = 0.0f;                 // 0 = processed signal, 1 = delayed input
     float bypassStep = 0.001f;
     std::atomic<bool> prepared { false };   // prepareToPlay; read by the timer
 

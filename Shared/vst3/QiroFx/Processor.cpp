@@ -1,0 +1,384 @@
+#include "Processor.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+namespace qiro::fx
+{
+
+namespace
+{
+constexpr int32_t MASK = DLEN - 1;
+constexpr double FADE_SECONDS = 0.010;
+constexpr double GLIDE_SECONDS = 0.02;
+constexpr double SNAP = 1e-5;
+constexpr double OUTPUT_BOUND = 1e9;
+
+int32_t clampDelay(int d) noexcept
+{
+    return std::clamp(d, 0, MAX_DELAY);
+}
+
+// A pair whose either side is not a number or absurdly large fails.
+bool outputOk(double l, double r) noexcept
+{
+    return l > -OUTPUT_BOUND && l < OUTPUT_BOUND && r > -OUTPUT_BOUND && r < OUTPUT_BOUND;
+}
+
+double glide(double a, double t, double k) noexcept
+{
+    const double v = a + (t - a) * k;
+    return std::abs(t - v) < SNAP ? t : v;
+}
+
+// The audio thread is the only writer of the holds; meter() only exchanges them with 0.
+void raise(std::atomic<float>& hold, double value) noexcept
+{
+    const auto v = static_cast<float>(value);
+    if (v > hold.load(std::memory_order_relaxed))
+        hold.store(v, std::memory_order_relaxed);
+}
+
+double secondsSince(std::chrono::steady_clock::time_point t0) noexcept
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+} // namespace
+
+double clean(float x) noexcept
+{
+    const double v = x;
+    if (std::isnan(v) || (v > -1e-20 && v < 1e-20))
+        return 0.0;
+    return std::clamp(v, -LIMIT, LIMIT);
+}
+
+Processor::Processor(int numSettings_, int mixIndex_, int outIndex_, int bypassIndex_)
+    : numSettings(std::max(0, numSettings_)),
+      mixIndex(mixIndex_),
+      outIndex(outIndex_),
+      bypassIndex(bypassIndex_),
+      lastValues(static_cast<size_t>(numSettings), 0.0f),
+      values(static_cast<size_t>(numSettings), 0.0f)
+{
+    p = values.data();
+}
+
+Processor::~Processor() = default;
+
+void Processor::prepare(double sampleRate, int, int)
+{
+    fs = (std::isfinite(sampleRate) && sampleRate > 0.0) ? sampleRate : 48000.0;
+    fsShown.store(fs);
+    mix = gain = gate = 1.0;
+    byp = 0.0;
+    lat = 0;
+    wait = 0;
+    dpos = 0;
+    peakIn = peakOut = 0.0;
+    ready = started = false;
+
+    for (auto& line : dry)
+        line.assign(DLEN, 0.0f);
+
+    std::fill(values.begin(), values.end(), 0.0f);
+    p = values.data();
+
+    start();
+    reset();
+
+    latencyReported.exchange(0);
+    busySec = spanSec = 0.0;
+}
+
+void Processor::process(juce::AudioBuffer<float>& buffer, const float* settings, const HostInfo& hostInfo)
+{
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = std::min(2, buffer.getNumChannels());
+    // Without prepare there are no delay lines to work with: leave the block as it came.
+    if (numSamples <= 0 || numChannels <= 0 || dry[0].size() != static_cast<size_t>(DLEN))
+        return;
+
+    const auto t0 = std::chrono::steady_clock::now();
+
+    host = hostInfo;
+    float* left = buffer.getWritePointer(0);
+    float* right = numChannels == 2 ? buffer.getWritePointer(1) : nullptr;
+
+    if (settings != nullptr && numSettings > 0)
+        std::memcpy(values.data(), settings, sizeof(float) * static_cast<size_t>(numSettings));
+    p = values.data();
+    adoptSettings();
+
+    for (int off = 0; off < numSamples; off += CHUNK)
+    {
+        const int n = std::min(CHUNK, numSamples - off);
+        chunk(left + off, right != nullptr ? right + off : nullptr, off, n);
+        if (host.playing && host.hasPosition)
+            host.ppq += n / fs * host.bpm / 60.0;
+    }
+
+    sideInL = sideInR = nullptr;
+
+    busySec += secondsSince(t0);
+    spanSec += numSamples / fs;
+    if (spanSec >= 1.0)
+    {
+        load.store(static_cast<float>(busySec / spanSec));
+        busySec = spanSec = 0.0;
+    }
+}
+
+void Processor::adoptSettings()
+{
+    const size_t bytes = sizeof(float) * static_cast<size_t>(numSettings);
+    if (! ready)
+    {
+        mix = targetMix();
+        gain = targetGain();
+        byp = targetBypass();
+        ready = true;
+        lastValues = values;
+        changed();
+    }
+    else if (bytes > 0 && std::memcmp(values.data(), lastValues.data(), bytes) != 0)
+    {
+        lastValues = values;
+        changed();
+    }
+}
+
+void Processor::chunk(float* left, float* right, int off, int n)
+{
+    double L[CHUNK], R[CHUNK];
+
+    readSideChain(off, n);
+    for (int i = 0; i < n; ++i)
+    {
+        L[i] = clean(left[i]);
+        R[i] = right != nullptr ? clean(right[i]) : L[i];
+        peakIn = std::max({ peakIn, std::abs(L[i]), std::abs(R[i]) });
+    }
+
+    const double g0 = gate;
+    const double g1 = fade(n);
+    alignDry(L, R, n);
+
+    run(L, R, n);
+
+    const double k = 1.0 - std::exp(-n / (fs * GLIDE_SECONDS));
+    const double mix0 = mix, gain0 = gain, byp0 = byp;
+    mix = glide(mix0, targetMix(), k);
+    gain = glide(gain0, targetGain(), k);
+    byp = glide(byp0, targetBypass(), k);
+
+    bool faulty = false;
+    for (int i = 0; i < n; ++i)
+    {
+        const double u = (i + 1) / static_cast<double>(n);
+        const double b = byp0 + (byp - byp0) * u;
+        const double wet = (mix0 + (mix - mix0) * u) * (1.0 - b);
+        const double gn = gain0 + (gain - gain0) * u;
+        const double g = gn + b * (1.0 - gn);
+        const double e = g0 + (g1 - g0) * u;
+        const double f = e * e * (3.0 - 2.0 * e);
+
+        double l = (dryL[i] + wet * (L[i] - dryL[i])) * g * f;
+        double r = (dryR[i] + wet * (R[i] - dryR[i])) * g * f;
+        if (! outputOk(l, r))
+        {
+            l = r = 0.0;
+            faulty = true;
+        }
+        left[i] = static_cast<float>(l);
+        if (right != nullptr)
+            right[i] = static_cast<float>(r);
+        peakOut = std::max({ peakOut, std::abs(l), std::abs(r) });
+    }
+
+    if (faulty)
+        recoverFromFault();
+
+    raise(holdIn, peakIn);
+    raise(holdOut, peakOut);
+
+    rendered(left, right != nullptr ? right : left, n);
+
+    peakIn = peakOut = 0.0;
+    chunkCount.fetch_add(1);
+    sampleCount.fetch_add(n);
+}
+
+void Processor::readSideChain(int off, int n)
+{
+    hasSide = sideInL != nullptr;
+    if (hasSide)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            sideL[i] = clean(sideInL[off + i]);
+            sideR[i] = clean(sideInR[off + i]);
+        }
+    }
+    else
+    {
+        std::fill(sideL, sideL + n, 0.0);
+        std::fill(sideR, sideR + n, 0.0);
+    }
+}
+
+double Processor::fade(int n)
+{
+    const int32_t want = clampDelay(latencyFor());
+    const double s = n / (fs * FADE_SECONDS);
+
+    if (wait > 0)
+        wait -= n;
+
+    const double g0 = gate;
+    double g1;
+    if (want == lat && wait <= 0)
+    {
+        g1 = std::min(g0 + s, 1.0);
+    }
+    else
+    {
+        g1 = std::max(g0 - s, 0.0);
+        if (want != lat && (g0 == 0.0 || ! started))
+        {
+            lat = want;
+            latencyReported.exchange(want);
+            wait = started ? want : 0;
+            reset();
+            clearDry();
+            g1 = started ? 0.0 : 1.0;
+        }
+    }
+
+    gate = g1;
+    started = true;
+    return g1;
+}
+
+void Processor::alignDry(const double* L, const double* R, int n)
+{
+    float* lineL = dry[0].data();
+    float* lineR = dry[1].data();
+    for (int i = 0; i < n; ++i)
+    {
+        const int32_t w = (dpos + i) & MASK;
+        lineL[w] = static_cast<float>(L[i]);
+        lineR[w] = static_cast<float>(R[i]);
+        const int32_t r = (dpos + i + DLEN - lat) & MASK;
+        dryL[i] = lineL[r];
+        dryR[i] = lineR[r];
+    }
+    dpos = (dpos + n) & MASK;
+}
+
+void Processor::clearDry()
+{
+    for (auto& line : dry)
+        std::fill(line.begin(), line.end(), 0.0f);
+}
+
+void Processor::recoverFromFault()
+{
+    reset();
+    clearDry();
+    if (! std::isfinite(mix))
+        mix = 1.0;
+    if (! std::isfinite(gain))
+        gain = 1.0;
+    if (! std::isfinite(byp))
+        byp = 0.0;
+}
+
+double Processor::setting(int32_t index, double absent) const noexcept
+{
+    return (index >= 0 && index < numSettings) ? static_cast<double>(p[index]) : absent;
+}
+
+double Processor::targetMix() const noexcept
+{
+    return (mixOverride >= 0.0 ? mixOverride : setting(mixIndex, 100.0)) / 100.0;
+}
+
+double Processor::targetGain() const noexcept
+{
+    return std::pow(10.0, setting(outIndex, 0.0) / 20.0);
+}
+
+double Processor::targetBypass() const noexcept
+{
+    return setting(bypassIndex, 0.0) > 0.5 ? 1.0 : 0.0;
+}
+
+double Processor::tailSeconds(const float*)
+{
+    return 0.0;
+}
+
+int Processor::latency()
+{
+    return latencyReported.load();
+}
+
+int Processor::latencyOf(const float* settings)
+{
+    if (settings != nullptr && numSettings > 0)
+        std::memcpy(values.data(), settings, sizeof(float) * static_cast<size_t>(numSettings));
+    p = values.data();
+    changed();
+    const int32_t d = clampDelay(latencyFor());
+    std::fill(values.begin(), values.end(), 0.0f);
+    latencyReported.store(d);
+    return d;
+}
+
+int Processor::idle(const float*)
+{
+    return 0;
+}
+
+void Processor::meter(juce::DynamicObject& into)
+{
+    into.setProperty("type", "meter");
+    into.setProperty("inPk", static_cast<double>(holdIn.exchange(0.0f)));
+    into.setProperty("outPk", static_cast<double>(holdOut.exchange(0.0f)));
+    into.setProperty("latency", static_cast<int>(latencyReported.load()));
+    into.setProperty("load", static_cast<double>(load.load()));
+    into.setProperty("overruns", 0);
+    into.setProperty("sr", fsShown.load());
+    into.setProperty("live", chunkCount.exchange(0) > 0);
+    into.setProperty("span", static_cast<int>(sampleCount.exchange(0)));
+    report(into);
+}
+
+void Processor::setSideChain(const float* left, const float* right)
+{
+    sideInL = left;
+    sideInR = right != nullptr ? right : left;
+}
+
+void Processor::receive(const juce::var& msg)
+{
+    const juce::String type = msg.getProperty("type", juce::var()).toString();
+    if (type == "set")
+        setSwitch(msg.getProperty("k", juce::var()).toString(), msg.getProperty("v", juce::var()));
+    else
+        message(msg);
+}
+
+juce::String Processor::stateText()
+{
+    return {};
+}
+
+void Processor::restoreText(const juce::String&)
+{
+}
+
+} // namespace qiro::fx

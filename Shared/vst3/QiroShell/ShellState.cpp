@@ -1,0 +1,101 @@
+// The stored state: the parameter tree as binary XML with the page text, the editor's scale
+// and the engine's text on its root.
+#include "ShellProcessor.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace qiro
+{
+
+namespace
+{
+constexpr uint32_t STATE_MAGIC = 0x21324356;
+
+// The framework's binary XML block, read defensively: a length field larger than the data
+// reads only the bytes present, and text that is not well-formed XML gives nothing.
+std::unique_ptr<juce::XmlElement> parseStateBlock(const void* data, int size)
+{
+    if (data == nullptr || size < 9)
+        return nullptr;
+    const auto* bytes = static_cast<const char*>(data);
+    if (juce::ByteOrder::littleEndianInt(bytes) != STATE_MAGIC)
+        return nullptr;
+    const auto n = (int32_t) juce::ByteOrder::littleEndianInt(bytes + 4);
+    if (n <= 0)
+        return nullptr;
+
+    auto length = (size_t) std::min(n, size - 8);
+    if (const void* zero = std::memchr(bytes + 8, 0, length))
+        length = (size_t) (static_cast<const char*>(zero) - (bytes + 8));
+
+    juce::XmlDocument document(juce::String::fromUTF8(bytes + 8, (int) length));
+    auto xml = document.getDocumentElement();
+    if (xml == nullptr || document.getLastParseError().isNotEmpty())
+        return nullptr;
+    return xml;
+}
+} // namespace
+
+void ShellProcessor::getStateInformation(juce::MemoryBlock& dest)
+{
+    auto state = parameterTree.copyState();
+    state.setProperty("ui", getUiText(), nullptr);
+
+    // A scale carried over from an older state is not written unless the editor has one now.
+    const double scale = winScale.load();
+    if (scale > 0.0)
+        state.setProperty("winScale", scale, nullptr);
+    else
+        state.removeProperty("winScale", nullptr);
+
+    state.setProperty("eng", engine->stateText(), nullptr);
+
+    if (auto xml = state.createXml())
+        copyXmlToBinary(*xml, dest);
+}
+
+void ShellProcessor::setStateInformation(const void* data, int size)
+{
+    const auto xml = parseStateBlock(data, size);
+    if (xml == nullptr || !xml->hasTagName(parameterTree.state.getType().toString()))
+        return;
+
+    auto tree = juce::ValueTree::fromXml(*xml);
+    if (!tree.isValid())
+        return;
+
+    setUiText(tree.getProperty("ui").toString());
+
+    if (tree.hasProperty("winScale"))
+    {
+        const double scale = tree.getProperty("winScale");
+        winScale.store(std::isfinite(scale) ? scale : 0.0);
+    }
+
+    engine->restoreText(tree.getProperty("eng").toString());
+
+    // The framework leaves a parameter without a stored value where it was; a stored state
+    // means the default for it.
+    for (const auto& spec : descriptor.params)
+    {
+        auto* param = parameterTree.getParameter(spec.id);
+        if (param == nullptr)
+            continue;
+        auto child = tree.getChildWithProperty("id", spec.id);
+        if (!child.isValid())
+        {
+            child = juce::ValueTree("PARAM");
+            child.setProperty("id", spec.id, nullptr);
+            tree.appendChild(child, nullptr);
+        }
+        if (!child.hasProperty("value"))
+            child.setProperty("value", param->convertFrom0to1(param->getDefaultValue()), nullptr);
+    }
+
+    parameterTree.replaceState(tree);
+    ++stateSerial;
+}
+
+} // namespace qiro

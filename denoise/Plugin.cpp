@@ -1,0 +1,82 @@
+#include "Plugin.h"
+
+#include "Shared/vst3/QiroFx/Processor.h"
+#include "Shared/vst3/QiroFx/VarnEngine.h"
+
+namespace denoise
+{
+
+namespace
+{
+// Stands in for the denoiser until it joins the build: the frame around it still delays,
+// mixes, glides and meters, so the shell sees a real engine with zero latency.
+class PassThrough final : public qiro::fx::Processor
+{
+protected:
+    void run(double*, double*, int) override {}
+};
+
+// A host parameter is a copy of an engine setting under the host's name for it.
+qiro::ParamSpec hostParam(const std::vector<qiro::ParamSpec>& settings, int index, const juce::String& name)
+{
+    auto spec = settings[(size_t) index];
+    spec.name = name;
+    return spec;
+}
+} // namespace
+
+std::vector<qiro::ParamSpec> engineSettings()
+{
+    using qiro::ParamStyle;
+    return {
+        qiro::floatSpec("reduction", "REDUCTION", 0.0f, 40.0f, 12.0f, "dB", ParamStyle::Level),
+        qiro::floatSpec("threshold", "THRESHOLD", -12.0f, 18.0f, 4.0f, "dB", ParamStyle::Level),
+        qiro::floatSpec("smoothing", "SMOOTHING", 0.0f, 100.0f, 50.0f, "%", ParamStyle::Plain),
+        qiro::floatSpec("release", "RELEASE", 0.0f, 500.0f, 120.0f, "ms", ParamStyle::Time),
+        qiro::floatSpec("tilt", "TILT", -100.0f, 100.0f, 0.0f, "%", ParamStyle::Plain),
+        qiro::floatSpec("mix", "MIX", 0.0f, 100.0f, 100.0f, "%", ParamStyle::Plain),
+        qiro::floatSpec("out", "OUTPUT", -24.0f, 24.0f, 0.0f, "dB", ParamStyle::Level),
+        qiro::choiceSpec("mode", "Noise", { "Learned", "Adaptive" }, 0),
+        qiro::choiceSpec("quality", "Quality", { "Fast", "Balanced", "Fine" }, 1),
+        qiro::boolSpec("bypass", "Bypass"),
+    };
+}
+
+qiro::SettingMap editionMap()
+{
+    qiro::SettingMap map;
+    for (const auto& spec : engineSettings())
+        map.defaults.push_back(spec.def);
+
+    // This edition tracks the noise adaptively at balanced quality.
+    if (map.defaults.size() > MODE)
+        map.defaults[MODE] = 1.0f;
+    if (map.defaults.size() > QUALITY)
+        map.defaults[QUALITY] = 1.0f;
+
+    map.add(0, REDUCTION).add(1, THRESHOLD).add(2, BYPASS);
+    return map;
+}
+
+std::unique_ptr<qiro::Engine> createEngine()
+{
+    return std::make_unique<qiro::VarnEngine>(editionMap(), std::make_unique<PassThrough>());
+}
+
+} // namespace denoise
+
+qiro::PluginDescriptor qiro::describe()
+{
+    const auto settings = denoise::engineSettings();
+
+    PluginDescriptor d;
+    d.designWidth = 900;
+    d.designHeight = 560;
+    d.params = { denoise::hostParam(settings, denoise::REDUCTION, "Reduction"),
+                 denoise::hostParam(settings, denoise::THRESHOLD, "Sensitivity"),
+                 denoise::hostParam(settings, denoise::BYPASS, "Bypass") };
+    d.bypassId = "bypass";
+    d.engineBypass = true;
+    d.createEngine = &denoise::createEngine;
+    return d;
+}
