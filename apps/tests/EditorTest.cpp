@@ -23,43 +23,71 @@ void runMessageLoop(int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
 }
-} // namespace
 
-TEST(Editor, OpensAtTheFaceSizeAndClosesCleanly)
+// Opens the editor in a desktop window, keeps audio running while it is up, closes it and checks
+// the instance carries on. Returns the size the editor had while open.
+juce::Rectangle<int> openRunAndClose(HostedPlugin& plugin)
 {
-    if (! editorRunRequested())
-        GTEST_SKIP() << "set VARN_HOST_EDITOR=1 and run under a display (Xvfb) to open the editor";
-
-    juce::String problem;
-    auto plugin = HostedPlugin::load(problem);
-    ASSERT_NE(plugin, nullptr) << problem;
-    auto& p = plugin->processor();
-    ASSERT_TRUE(plugin->prepare(48000.0, 512));
-    ASSERT_TRUE(p.hasEditor());
-
+    auto& p = plugin.processor();
+    juce::Rectangle<int> size;
     const auto input = varnhost::toneAndNoise(2, 4800, 48000.0);
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor(p.createEditorIfNeeded());
-        ASSERT_NE(editor, nullptr);
+        EXPECT_NE(editor, nullptr);
+        if (editor == nullptr)
+            return size;
         editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
         editor->setVisible(true);
 
-        // Audio keeps flowing while the window is up, as in a host.
         for (int i = 0; i < 20; ++i)
         {
             runMessageLoop(50);
-            EXPECT_TRUE(varnhost::allFinite(plugin->render(input, 512)));
+            EXPECT_TRUE(varnhost::allFinite(plugin.render(input, 512)));
         }
-
-        // A 1280 by 800 screen has room for the 900 by 560 face at its own size.
-        EXPECT_EQ(editor->getWidth(), 900);
-        EXPECT_EQ(editor->getHeight(), 560);
+        size = editor->getLocalBounds();
         editor->setVisible(false);
     }
     runMessageLoop(300);
 
-    EXPECT_TRUE(varnhost::allFinite(plugin->render(input, 512)));
+    EXPECT_TRUE(varnhost::allFinite(plugin.render(input, 512)));
     juce::MemoryBlock state;
     p.getStateInformation(state);
     EXPECT_GT(state.getSize(), 0u);
+    return size;
+}
+
+std::unique_ptr<HostedPlugin> loadPrepared()
+{
+    juce::String problem;
+    auto plugin = HostedPlugin::load(problem);
+    EXPECT_NE(plugin, nullptr) << problem;
+    if (plugin != nullptr)
+    {
+        EXPECT_TRUE(plugin->prepare(48000.0, 512));
+    }
+    return plugin;
+}
+} // namespace
+
+TEST(Editor, OpensAndClosesWhileAudioRuns)
+{
+    if (! editorRunRequested())
+        GTEST_SKIP() << "set VARN_HOST_EDITOR=1 and run under a display (Xvfb) to open the editor";
+    auto plugin = loadPrepared();
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_TRUE(plugin->processor().hasEditor());
+    openRunAndClose(*plugin);
+}
+
+// Expects the product's own editor: a 1280 by 800 screen has room for the 900 by 560 face at
+// its own size.
+TEST(Editor, OpensAtTheFaceSize)
+{
+    if (! editorRunRequested())
+        GTEST_SKIP() << "set VARN_HOST_EDITOR=1 and run under a display (Xvfb) to open the editor";
+    auto plugin = loadPrepared();
+    ASSERT_NE(plugin, nullptr);
+    const auto size = openRunAndClose(*plugin);
+    EXPECT_EQ(size.getWidth(), 900);
+    EXPECT_EQ(size.getHeight(), 560);
 }
