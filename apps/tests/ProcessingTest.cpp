@@ -57,21 +57,33 @@ TEST(Processing, LatencyIsOneBalancedWindowAt48k)
     EXPECT_EQ(plugin->processor().getLatencySamples(), 2048);
 }
 
-// Bypassed, the plug-in still delays by its latency so that the host's alignment holds.
+// Bypassed, the plug-in still delays by its latency so that the host's alignment holds, whether
+// it was prepared bypassed or switched while running at full reduction.
 TEST(Processing, BypassGivesTheInputDelayedByTheLatency)
 {
-    auto plugin = loadOrFail();
-    ASSERT_NE(plugin, nullptr);
-    plugin->setNormalised("Bypass", 1.0f);
-    ASSERT_TRUE(plugin->prepare(48000.0, 512));
-    const int latency = plugin->processor().getLatencySamples();
+    struct Case { const char* what; int switchAt; };
+    const Case cases[] = { { "bypassed from the start", 0 }, { "bypassed while running", 24000 } };
 
-    const auto input = varnhost::toneAndNoise(2, 24000, 48000.0);
-    const auto output = plugin->render(input, 512);
-    const int settled = latency + 4800; // past the 20 ms glides
-    ASSERT_LT(settled, input.getNumSamples());
-    for (int c = 0; c < 2; ++c)
-        for (int i = settled; i < input.getNumSamples(); ++i)
-            ASSERT_NEAR(output.getSample(c, i), input.getSample(c, i - latency), 1e-4)
-                << "channel " << c << " sample " << i;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto plugin = loadOrFail();
+        ASSERT_NE(plugin, nullptr);
+        plugin->setNormalised("Reduction", 1.0f);
+        plugin->setNormalised("Bypass", c.switchAt == 0 ? 1.0f : 0.0f);
+        ASSERT_TRUE(plugin->prepare(48000.0, 512));
+        const int latency = plugin->processor().getLatencySamples();
+
+        const auto input = varnhost::toneAndNoise(2, c.switchAt + 24000, 48000.0);
+        const auto output = plugin->render(input, 512, [&](int pos) {
+            if (c.switchAt > 0 && pos == c.switchAt)
+                plugin->setNormalised("Bypass", 1.0f);
+        });
+        const int settled = c.switchAt + latency + 4800; // past the 20 ms glides
+        ASSERT_LT(settled, input.getNumSamples());
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = settled; i < input.getNumSamples(); ++i)
+                ASSERT_NEAR(output.getSample(ch, i), input.getSample(ch, i - latency), 1e-4)
+                    << "channel " << ch << " sample " << i;
+    }
 }
