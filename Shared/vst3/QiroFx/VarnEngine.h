@@ -15,6 +15,7 @@ namespace qiro
 class VarnEngine final : public Engine
 {
 public:
+    // engine must not be null.
     VarnEngine(SettingMap map, std::unique_ptr<fx::Processor> engine);
 
     void prepare(double sampleRate, int maxBlockSize, int outputChannels) override;
@@ -36,7 +37,7 @@ private:
     // The settings for params in a fresh vector, for the calls that are off the audio path.
     std::vector<float> settingsFor(const float* params) const;
 
-    SettingMap map;
+    SettingMap map; // read by every thread, never written after construction
     std::unique_ptr<fx::Processor> engine;
     std::vector<float> audioValues; // written only by process (audio thread)
     std::vector<float> idleValues;  // written only by idle (message thread)
