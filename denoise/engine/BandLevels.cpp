@@ -1,0 +1,81 @@
+#include "BandLevels.h"
+
+#include <cmath>
+
+namespace denoise
+{
+
+namespace
+{
+
+struct BandPowers
+{
+    double in = 0.0, out = 0.0, gainPow = 0.0, noise = 0.0;
+};
+
+double passed(double g, bool cut) noexcept
+{
+    const double w = cut ? 1.0 - g : g;
+    return w * w;
+}
+
+} // namespace
+
+double BandLevels::compute(const double* psd, const double* gain, const double* noise, double noiseScale,
+                           bool cut, const BandMap& map) noexcept
+{
+    double reductionSum = 0.0;
+    int used = 0;
+
+    for (int b = 0; b < BandMap::BANDS; ++b)
+    {
+        const int lo = map.bLo[b];
+        const int hi = map.bHi[b];
+        if (lo < 0)
+        {
+            set(List::input, b, OUT_OF_RANGE_DB);
+            set(List::output, b, OUT_OF_RANGE_DB);
+            set(List::noise, b, OUT_OF_RANGE_DB);
+            set(List::gain, b, 0.0);
+            continue;
+        }
+
+        BandPowers p;
+        if (hi == BandMap::INTERPOLATED)
+        {
+            const double t = map.bFr[b];
+            const int k0 = lo, k1 = lo + 1;
+            p.in = psd[k0] * (1.0 - t) + psd[k1] * t;
+            p.gainPow = gain[k0] * gain[k0] * (1.0 - t) + gain[k1] * gain[k1] * t;
+            p.out = psd[k0] * passed(gain[k0], cut) * (1.0 - t) + psd[k1] * passed(gain[k1], cut) * t;
+            p.noise = (noise[k0] * (1.0 - t) + noise[k1] * t) * noiseScale;
+        }
+        else
+        {
+            for (int k = lo; k <= hi; ++k)
+            {
+                p.in += psd[k];
+                p.out += psd[k] * passed(gain[k], cut);
+                p.gainPow += gain[k] * gain[k];
+                p.noise += noise[k];
+            }
+            const double count = hi - lo + 1;
+            p.in /= count;
+            p.out /= count;
+            p.gainPow /= count;
+            p.noise = p.noise / count * noiseScale;
+        }
+
+        set(List::input, b, 10.0 * std::log10(p.in + 1e-20) - map.refDb);
+        set(List::output, b, 10.0 * std::log10(p.out + 1e-20) - map.refDb);
+        set(List::noise, b, 10.0 * std::log10(p.noise + 1e-20) - map.refDb);
+        const double gainDb = 10.0 * std::log10(p.gainPow + 1e-10);
+        set(List::gain, b, gainDb);
+        reductionSum -= gainDb;
+        ++used;
+    }
+
+    return (used > 0 && reductionSum > 0.0) ? reductionSum / used : 0.0;
+}
+
+} // namespace denoise

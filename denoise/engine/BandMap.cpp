@@ -1,0 +1,58 @@
+#include "BandMap.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace denoise
+{
+
+namespace
+{
+constexpr double PI = 3.14159265358979323846;
+}
+
+double BandMap::centreHz(int band) noexcept
+{
+    return 20.0 * std::pow(1000.0, band / 95.0);
+}
+
+void BandMap::build(int n, double fs, int* bLo, int* bHi, double* bFr) noexcept
+{
+    const int h = n / 2;
+    const double binHz = fs / n;
+    const double r = std::pow(1000.0, 1.0 / 190.0);
+
+    for (int b = 0; b < BANDS; ++b)
+    {
+        const double f = centreHz(b);
+        const double xc = f / binHz;
+        const double x0 = f / r / binHz;
+        const double x1 = f * r / binHz;
+        bFr[b] = 0.0;
+
+        if (xc >= h)
+        {
+            bLo[b] = OUT_OF_RANGE;
+            bHi[b] = OUT_OF_RANGE;
+        }
+        else if (x1 - x0 < 1.5)
+        {
+            const double k = std::floor(xc);
+            bLo[b] = static_cast<int>(k);
+            bHi[b] = INTERPOLATED;
+            bFr[b] = xc - k;
+        }
+        else
+        {
+            bLo[b] = static_cast<int>(std::ceil(x0));
+            bHi[b] = std::min(h, static_cast<int>(std::floor(x1)));
+        }
+    }
+}
+
+double BandMap::refDbFor(int n) noexcept
+{
+    return 10.0 * std::log10(2.0 * n / (PI * PI));
+}
+
+} // namespace denoise

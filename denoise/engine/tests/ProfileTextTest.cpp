@@ -1,0 +1,215 @@
+#include "denoise/engine/ProfileText.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace denoise::profile
+{
+
+namespace
+{
+
+using Kind = Update::Kind;
+
+std::vector<std::string> splitAtSpaces(const std::string& s)
+{
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;)
+    {
+        const size_t at = s.find(' ', start);
+        fields.push_back(s.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos)
+            return fields;
+        start = at + 1;
+    }
+}
+
+std::string join(const std::vector<std::string>& fields)
+{
+    std::string s;
+    for (size_t i = 0; i < fields.size(); ++i)
+        s += (i > 0 ? " " : "") + fields[i];
+    return s;
+}
+
+// A profile that covers the whole level range, with negative values and values off the 0.01 grid.
+std::vector<float> rampLevels()
+{
+    std::vector<float> db(PROFN);
+    for (int i = 0; i < PROFN; ++i)
+        db[static_cast<size_t>(i)] = -200.0f + 259.9f * static_cast<float>(i) / (PROFN - 1) + 0.003f * (i % 7);
+    return db;
+}
+
+std::vector<std::string> goodFields()
+{
+    std::vector<std::string> f { "qiroprof1", "48000.00" };
+    for (int i = 0; i < PROFN; ++i)
+        f.push_back("-80.50");
+    return f;
+}
+
+Update readFields(const std::vector<std::string>& f)
+{
+    return readText(juce::String(join(f)));
+}
+
+} // namespace
+
+TEST(ProfileText, WritesTheWordTheRateAndEveryLevelWithTwoDecimals)
+{
+    auto db = rampLevels();
+    const std::string text = writeText(db.data(), 48000.0).toStdString();
+
+    EXPECT_EQ(text.find("  "), std::string::npos);
+    EXPECT_NE(text.front(), ' ');
+    EXPECT_NE(text.back(), ' ');
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+
+    const auto fields = splitAtSpaces(text);
+    ASSERT_EQ(static_cast<int>(fields.size()), TEXT_FIELDS);
+    EXPECT_EQ(fields[0], "qiroprof1");
+    EXPECT_EQ(fields[1], "48000.00");
+    EXPECT_EQ(fields[2], "-200.00");
+    EXPECT_EQ(fields.back(), "59.91");  // 59.9 + 0.003 * (2048 % 7)
+    for (size_t i = 1; i < fields.size(); ++i)
+    {
+        const auto point = fields[i].find('.');
+        ASSERT_NE(point, std::string::npos) << fields[i];
+        EXPECT_EQ(fields[i].size() - point, 3u) << fields[i];
+    }
+}
+
+TEST(ProfileText, RoundsLikePrintfWithTwoDecimals)
+{
+    // Exact binary ties (0.125, 0.375, -2.625) and values just off them.
+    const double values[] = { 0.125, 0.375, -2.625, 1.005, 2.675, -0.001, 0.004999, 59.995,
+                              -199.996, -87.25, 12.5, 0.0, 44100.0, 768000.0, 8000.004 };
+    for (double v : values)
+    {
+        std::vector<float> db(PROFN, static_cast<float>(v));
+        const auto fields = splitAtSpaces(writeText(db.data(), v).toStdString());
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%.2f", v);
+        EXPECT_EQ(fields[1], expected) << v;
+        std::snprintf(expected, sizeof expected, "%.2f", static_cast<double>(static_cast<float>(v)));
+        EXPECT_EQ(fields[2], expected) << v;
+    }
+}
+
+TEST(ProfileText, ReadsBackTheLevelsToAHundredthOfADecibel)
+{
+    auto db = rampLevels();
+    const auto back = readText(writeText(db.data(), 44100.0));
+    ASSERT_EQ(back.kind, Kind::take);
+    EXPECT_DOUBLE_EQ(back.fs, 44100.0);
+    ASSERT_EQ(static_cast<int>(back.db.size()), PROFN);
+    for (int i = 0; i < PROFN; ++i)
+        EXPECT_NEAR(back.db[static_cast<size_t>(i)], db[static_cast<size_t>(i)], 0.00501) << i;
+}
+
+TEST(ProfileText, TextsThatAreNoProfileClearIt)
+{
+    auto extraSpace = goodFields();
+    extraSpace[5] += " ";                       // a double space: one field too many
+    auto wrongWord = goodFields();
+    wrongWord[0] = "qiroprof2";
+    auto shortWord = goodFields();
+    shortWord[0] = "qiroprof";
+    auto missing = goodFields();
+    missing.pop_back();
+    auto extra = goodFields();
+    extra.push_back("0.00");
+
+    EXPECT_EQ(readText(juce::String()).kind, Kind::clear);
+    EXPECT_EQ(readText(" ").kind, Kind::clear);
+    EXPECT_EQ(readText("qiroprof1").kind, Kind::clear);
+    EXPECT_EQ(readFields(extraSpace).kind, Kind::clear);
+    EXPECT_EQ(readFields(wrongWord).kind, Kind::clear);
+    EXPECT_EQ(readFields(shortWord).kind, Kind::clear);
+    EXPECT_EQ(readFields(missing).kind, Kind::clear);
+    EXPECT_EQ(readFields(extra).kind, Kind::clear);
+    EXPECT_EQ(readText(juce::String(join(goodFields())) + "\n").kind, Kind::take)
+        << "a line break is part of the last field, which still reads as a number";
+}
+
+TEST(ProfileText, EveryEmptyFieldCounts)
+{
+    // Two spaces in place of one level: the field count stays right and the empty level reads 0.
+    auto f = goodFields();
+    f[100] = "";
+    const auto inner = readFields(f);
+    ASSERT_EQ(inner.kind, Kind::take);
+    EXPECT_EQ(inner.db[98], 0.0f);
+    EXPECT_EQ(inner.db[97], -80.5f);
+
+    // A trailing space makes the last level an empty field.
+    f = goodFields();
+    f.back() = "";
+    const auto trailing = readFields(f);
+    ASSERT_EQ(trailing.kind, Kind::take);
+    EXPECT_EQ(trailing.db.back(), 0.0f);
+}
+
+TEST(ProfileText, SampleRateIsReadAsANumberAndChecked)
+{
+    struct Case { const char* fs; Kind kind; double read; };
+    const Case cases[] = {
+        { "48000.00", Kind::take, 48000.0 },
+        { "8000", Kind::take, 8000.0 },
+        { "768000.00", Kind::take, 768000.0 },
+        { "4.8e4", Kind::take, 48000.0 },
+        { "96000Hz", Kind::take, 96000.0 },     // read up to the first character that is no number
+        { "7999.99", Kind::ignore, 0.0 },
+        { "768000.01", Kind::ignore, 0.0 },
+        { "-48000", Kind::ignore, 0.0 },
+        { "abc", Kind::ignore, 0.0 },           // no leading number reads as 0
+        { "", Kind::ignore, 0.0 },
+    };
+    for (const auto& c : cases)
+    {
+        auto f = goodFields();
+        f[1] = c.fs;
+        const auto r = readFields(f);
+        EXPECT_EQ(r.kind, c.kind) << c.fs;
+        if (c.kind == Kind::take)
+        {
+            EXPECT_DOUBLE_EQ(r.fs, c.read) << c.fs;
+        }
+    }
+}
+
+TEST(ProfileText, LevelsAreCheckedThenClampedButNotRounded)
+{
+    struct Case { const char* level; Kind kind; float read; };
+    const Case cases[] = {
+        { "100", Kind::take, 60.0f },
+        { "999999.99", Kind::take, 60.0f },
+        { "-999999.99", Kind::take, -200.0f },
+        { "-300", Kind::take, -200.0f },
+        { "12.345", Kind::take, 12.345f },
+        { "-0.001", Kind::take, -0.001f },
+        { "1e6", Kind::ignore, 0.0f },
+        { "1000000.00", Kind::ignore, 0.0f },
+        { "-1000000", Kind::ignore, 0.0f },
+        { "1e300", Kind::ignore, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        auto f = goodFields();
+        f[2 + 1000] = c.level;
+        const auto r = readFields(f);
+        EXPECT_EQ(r.kind, c.kind) << c.level;
+        if (c.kind == Kind::take)
+        {
+            EXPECT_FLOAT_EQ(r.db[1000], c.read) << c.level;
+            EXPECT_FLOAT_EQ(r.db[999], -80.5f);
+        }
+    }
+}
+
+} // namespace denoise::profile
