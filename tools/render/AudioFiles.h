@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+namespace qiro::render
+{
+
+// How a file stores its sound: what an output should keep from its input.
+struct SampleFormat
+{
+    double sampleRate = 48000.0;
+    int numChannels = 2;
+    int bitsPerSample = 24;
+    bool isFloat = false;
+};
+
+// Reading and writing the renderer's file formats (WAV, AIFF, FLAC), chosen by extension.
+class AudioFiles
+{
+public:
+    AudioFiles();
+
+    // Null, with a one-line reason in error, when the file cannot be read as audio.
+    std::unique_ptr<juce::AudioFormatReader> openForReading(const juce::File& file, juce::String& error);
+
+    static SampleFormat formatOf(const juce::AudioFormatReader& reader);
+
+    // A writer for `file` in the format its extension names, storing `wanted` as closely as
+    // that format can (the nearest bit depth it offers; 32-bit float only as WAV float).
+    // `extensionOf` names the file whose extension decides the format (a temporary file may
+    // carry another one). Null, with a reason in error, when that is impossible.
+    std::unique_ptr<juce::AudioFormatWriter> openForWriting(const juce::File& file, const juce::File& extensionOf,
+                                                            const SampleFormat& wanted, juce::String& error);
+
+    // The bit depth a format would store for `wanted`; 0 when it cannot store it at all.
+    static int storedBitDepth(juce::AudioFormat& format, const SampleFormat& wanted);
+
+    juce::AudioFormat* formatFor(const juce::File& file);
+
+    // Whole-file helpers for the demo and the tests.
+    bool readAll(const juce::File& file, juce::AudioBuffer<float>& dest, SampleFormat& format, juce::String& error);
+    bool writeAll(const juce::File& file, const juce::AudioBuffer<float>& source, const SampleFormat& format,
+                  juce::String& error);
+
+private:
+    juce::AudioFormatManager manager;
+};
+
+} // namespace qiro::render

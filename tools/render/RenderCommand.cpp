@@ -1,0 +1,358 @@
+#include "RenderCommand.h"
+
+#include "AudioFiles.h"
+#include "DemoSignal.h"
+#include "HostParameters.h"
+#include "LevelMeter.h"
+#include "Progress.h"
+#include "Renderer.h"
+#include "StateFile.h"
+
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
+namespace qiro::render
+{
+namespace
+{
+
+const juce::String PREFIX = "varn-render: ";
+
+juce::File resolve(const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile(path);
+}
+
+// Also catches two names for one file (links), where the system can tell.
+bool sameFile(const juce::File& a, const juce::File& b)
+{
+    if (a == b)
+        return true;
+   #if ! JUCE_WINDOWS
+    struct stat sa {}, sb {};
+    if (stat(a.getFullPathName().toRawUTF8(), &sa) == 0 && stat(b.getFullPathName().toRawUTF8(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+   #endif
+    return false;
+}
+
+// One finished output: its file is written beside the target and moved onto it at commit.
+struct PendingOutput
+{
+    explicit PendingOutput(const juce::File& t) : target(t), temporary(t, juce::TemporaryFile::useHiddenFile) {}
+
+    juce::File target;
+    juce::TemporaryFile temporary;  // deletes the file it names unless it was moved
+};
+
+// Filled by the rendering job, which may run on another thread; read once that job has ended.
+struct Outcome
+{
+    Renderer::Result result;
+    LevelMeter input, output;
+    double seconds = 0.0;           // wall-clock time of the run
+    double audioSeconds = 0.0;
+    double sampleRate = 0.0;
+    int numChannels = 0;
+};
+
+class Command
+{
+public:
+    Command(const RenderOptions& o, const ProcessorFactory& f, const Console& c, const AudioThread& a)
+        : options(o), makeProcessor(f), console(c), audioThread(a)
+    {
+    }
+
+    int run()
+    {
+        const bool ok = options.demo ? runDemo() : runFile();
+        return ok ? 0 : 1;
+    }
+
+private:
+    bool fail(const juce::String& message)
+    {
+        console.err(PREFIX + "error: " + message + "\n");
+        return false;
+    }
+
+    bool runFile()
+    {
+        const auto in = resolve(options.inputPath);
+        const auto out = resolve(options.outputPath);
+        juce::String error;
+
+        auto reader = files.openForReading(in, error);
+        if (reader == nullptr)
+            return fail(error);
+        if (sameFile(in, out))
+            return fail("the output '" + out.getFullPathName() + "' is the input file; choose another output");
+        if (out.isDirectory())
+            return fail("cannot write '" + out.getFullPathName() + "': it is a folder");
+        if (! checkTarget(out, error))
+            return fail(error);
+
+        const auto format = AudioFiles::formatOf(*reader);
+        if (format.numChannels > 2)
+            return fail("'" + in.getFullPathName() + "' has " + juce::String(format.numChannels)
+                        + " channels; only mono and stereo files can be processed");
+        if (! readState(error))
+            return fail(error);
+
+        PendingOutput pending(out);
+        auto writer = files.openForWriting(pending.temporary.getFile(), out, format, error);
+        if (writer == nullptr)
+            return fail(error);
+        if (! prepareProcessor(error))
+            return fail(error);
+
+        const Renderer::Material material { format.numChannels, format.sampleRate, reader->lengthInSamples };
+        auto read = [&](juce::AudioBuffer<float>& block, juce::int64 start, int n)
+        {
+            return reader->read(&block, 0, n, start, true, true);
+        };
+        Outcome outcome;
+        if (! render(*writer, material, read, outcome, error))
+            return fail(error);
+        writer.reset();     // finishes the file (headers) before it is checked
+        reader.reset();
+
+        if (! checkWritten(pending, material, error) || ! saveState(error) || ! commit(pending, error))
+            return fail(error);
+        report(out, outcome);
+        return true;
+    }
+
+    bool runDemo()
+    {
+        const auto dir = options.demoDir.isEmpty() ? juce::File::getCurrentWorkingDirectory() : resolve(options.demoDir);
+        juce::String error;
+        if (! dir.isDirectory() && ! dir.createDirectory().wasOk())
+            return fail("cannot create the folder '" + dir.getFullPathName() + "'");
+        if (! readState(error))
+            return fail(error);
+
+        const SampleFormat format { DemoSignal::SAMPLE_RATE, 2, 24, false };
+        PendingOutput noisyOut(dir.getChildFile("demo-bells-noisy.wav"));
+        PendingOutput cleanOut(dir.getChildFile("demo-bells-denoised.wav"));
+
+        // The processed file is made from the noisy file as stored, so rendering that file
+        // again gives the same result.
+        juce::AudioBuffer<float> noisy;
+        SampleFormat stored;
+        if (! files.writeAll(noisyOut.temporary.getFile(), DemoSignal::bellsInTapeHiss(DemoSignal::SAMPLE_RATE), format,
+                             error)
+            || ! files.readAll(noisyOut.temporary.getFile(), noisy, stored, error))
+            return fail(error);
+        auto writer = files.openForWriting(cleanOut.temporary.getFile(), cleanOut.target, format, error);
+        if (writer == nullptr)
+            return fail(error);
+        if (! prepareProcessor(error))
+            return fail(error);
+
+        const Renderer::Material material { 2, DemoSignal::SAMPLE_RATE, noisy.getNumSamples() };
+        auto read = [&](juce::AudioBuffer<float>& block, juce::int64 start, int n)
+        {
+            for (int c = 0; c < block.getNumChannels(); ++c)
+                block.copyFrom(c, 0, noisy, c, (int) start, n);
+            return true;
+        };
+        Outcome outcome;
+        if (! render(*writer, material, read, outcome, error))
+            return fail(error);
+        writer.reset();
+
+        if (! checkWritten(noisyOut, material, error) || ! checkWritten(cleanOut, material, error)
+            || ! saveState(error) || ! commit(noisyOut, error)
+            || ! commit(cleanOut, error))
+            return fail(error);
+        console.out("wrote " + noisyOut.target.getFullPathName() + "\n");
+        report(cleanOut.target, outcome);
+        return true;
+    }
+
+    // An output file needs a folder that exists; whether it can be written shows when it is opened.
+    static bool checkTarget(const juce::File& out, juce::String& error)
+    {
+        if (! out.getParentDirectory().isDirectory())
+        {
+            error = "cannot write '" + out.getFullPathName() + "': the folder does not exist";
+            return false;
+        }
+        return true;
+    }
+
+    bool readState(juce::String& error)
+    {
+        if (options.stateIn.isNotEmpty() && ! StateFile::read(resolve(options.stateIn), stateBlock, error))
+            return false;
+        if (options.stateOut.isNotEmpty())
+        {
+            const auto target = resolve(options.stateOut);
+            if (target.isDirectory())
+            {
+                error = "cannot write state '" + target.getFullPathName() + "': it is a folder";
+                return false;
+            }
+            if (! checkTarget(target, error))
+                return false;
+        }
+        return true;
+    }
+
+    // The processor as a host sets it up: created, its stored state handed back, then the
+    // parameters the user asked for.
+    bool prepareProcessor(juce::String& error)
+    {
+        processor = makeProcessor ? makeProcessor() : nullptr;
+        if (processor == nullptr)
+        {
+            error = "the processor could not be created";
+            return false;
+        }
+        if (! stateBlock.isEmpty())
+            StateFile::restore(*processor, stateBlock);
+        if (options.reduction && ! setHostParameter(*processor, "reduction", *options.reduction, error))
+            return false;
+        if (options.sensitivity && ! setHostParameter(*processor, "threshold", *options.sensitivity, error))
+            return false;
+        if (options.bypass && ! setHostParameter(*processor, "bypass", 1.0, error))
+            return false;
+        return true;
+    }
+
+    bool render(juce::AudioFormatWriter& writer, const Renderer::Material& material, const Renderer::Source& read,
+                Outcome& outcome, juce::String& error)
+    {
+        Renderer renderer(*processor, options.blockSize);
+        Progress progress(Progress::wanted(console.errIsTerminal, (double) material.length / material.sampleRate),
+                          console.err);
+
+        bool stopped = false;
+        auto source = [&](juce::AudioBuffer<float>& block, juce::int64 start, int n)
+        {
+            if (console.interrupted && console.interrupted())
+            {
+                stopped = true;
+                return false;
+            }
+            if (! read(block, start, n))
+                return false;
+            outcome.input.add(block, 0, n);
+            return true;
+        };
+        auto sink = [&](const juce::AudioBuffer<float>& block, int offset, int n)
+        {
+            outcome.output.add(block, offset, n);
+            return writer.writeFromAudioSampleBuffer(block, offset, n);
+        };
+        auto job = [&]
+        {
+            outcome.result = renderer.render(material, source, sink,
+                                             [&](juce::int64 done, juce::int64 total) { progress.update(done, total); });
+        };
+
+        const double start = juce::Time::getMillisecondCounterHiRes();
+        if (audioThread)
+            audioThread(job);
+        else
+            job();
+        outcome.seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+        progress.finish();
+
+        outcome.audioSeconds = (double) material.length / material.sampleRate;
+        outcome.sampleRate = material.sampleRate;
+        outcome.numChannels = material.numChannels;
+        if (! outcome.result.ok)
+        {
+            error = stopped ? juce::String("interrupted; nothing was written") : outcome.result.error;
+            return false;
+        }
+        if (outcome.result.latencyChanged)
+            console.err(PREFIX + "note: the processor's latency changed from " + juce::String(outcome.result.latency)
+                        + " to " + juce::String(outcome.result.finalLatency)
+                        + " samples during the run; the output stays aligned to " + juce::String(outcome.result.latency)
+                        + "\n");
+        return true;
+    }
+
+    // A full disk or a failed header write shows only in the finished file.
+    bool checkWritten(PendingOutput& pending, const Renderer::Material& material, juce::String& error)
+    {
+        juce::String ignored;
+        auto check = files.openForReading(pending.temporary.getFile(), ignored);
+        if (check == nullptr || check->lengthInSamples != material.length
+            || (int) check->numChannels != material.numChannels)
+        {
+            error = "writing '" + pending.target.getFullPathName() + "' failed (is the disk full?)";
+            return false;
+        }
+        return true;
+    }
+
+    bool saveState(juce::String& error)
+    {
+        if (options.stateOut.isEmpty())
+            return true;
+        PendingOutput pending(resolve(options.stateOut));
+        return StateFile::write(*processor, pending.temporary.getFile(), error) && commit(pending, error);
+    }
+
+    static bool commit(PendingOutput& pending, juce::String& error)
+    {
+        if (pending.temporary.overwriteTargetFileWithTemporary())
+            return true;
+        error = "cannot replace '" + pending.target.getFullPathName() + "'";
+        return false;
+    }
+
+    void report(const juce::File& out, const Outcome& o)
+    {
+        const double speed = o.seconds > 0.0 ? o.audioSeconds / o.seconds : 0.0;
+        console.out(out.getFileName() + ": " + juce::String(o.audioSeconds, 1) + " s, "
+                    + juce::String(o.sampleRate, 0) + " Hz, " + (o.numChannels == 1 ? "mono" : "stereo")
+                    + "; in RMS " + LevelMeter::describe(o.input.rmsDb()) + ", peak "
+                    + LevelMeter::describe(o.input.peakDb()) + "; out RMS " + LevelMeter::describe(o.output.rmsDb())
+                    + ", peak " + LevelMeter::describe(o.output.peakDb()) + "; latency "
+                    + juce::String(o.result.latency) + " samples; speed "
+                    + (speed > 0.0 ? juce::String(speed, 1) : juce::String("-")) + " s of audio per s\n");
+    }
+
+    const RenderOptions& options;
+    const ProcessorFactory& makeProcessor;
+    const Console& console;
+    const AudioThread& audioThread;
+
+    AudioFiles files;
+    juce::MemoryBlock stateBlock;
+    std::unique_ptr<juce::AudioProcessor> processor;
+};
+
+} // namespace
+
+int runRenderCommand(const RenderOptions& options, const ProcessorFactory& makeProcessor, const Console& console,
+                     const AudioThread& audioThread)
+{
+    return Command(options, makeProcessor, console, audioThread).run();
+}
+
+int runCommandLine(const juce::StringArray& args, const ProcessorFactory& makeProcessor, const Console& console,
+                   const AudioThread& audioThread)
+{
+    const auto parsed = parseOptions(args);
+    if (! parsed.ok)
+    {
+        console.err(PREFIX + "error: " + parsed.error + "\n");
+        return 2;
+    }
+    if (parsed.options.help)
+    {
+        console.out(usageText());
+        return 0;
+    }
+    return runRenderCommand(parsed.options, makeProcessor, console, audioThread);
+}
+
+} // namespace qiro::render

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+namespace qiro::render
+{
+
+// What one invocation of the renderer was asked to do, as read from its command line.
+struct RenderOptions
+{
+    juce::String inputPath;
+    juce::String outputPath;
+
+    // Host parameter values in their own units; unset ones keep what the processor (or the
+    // loaded state) holds.
+    std::optional<double> reduction;
+    std::optional<double> sensitivity;
+    bool bypass = false;
+
+    int blockSize = 512;
+    juce::String stateIn;
+    juce::String stateOut;
+
+    bool demo = false;
+    juce::String demoDir;   // empty: the current directory
+    bool help = false;
+
+    static constexpr double MIN_REDUCTION = 0.0, MAX_REDUCTION = 40.0;
+    static constexpr double MIN_SENSITIVITY = -12.0, MAX_SENSITIVITY = 18.0;
+    static constexpr int MIN_BLOCK = 1, MAX_BLOCK = 65536;
+};
+
+struct ParsedOptions
+{
+    bool ok = false;
+    juce::String error;     // one line, set when ok is false
+    RenderOptions options;
+};
+
+// Reads the arguments after the program name. Without an input file the demo is rendered.
+ParsedOptions parseOptions(const juce::StringArray& args);
+
+// A decimal number that uses the whole text ("12", "-3.5", "1e1"); "12dB", "abc", "", "nan"
+// and "inf" are refused.
+std::optional<double> parseNumber(const juce::String& text);
+
+// The --help text.
+juce::String usageText();
+
+} // namespace qiro::render

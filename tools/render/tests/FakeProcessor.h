@@ -1,0 +1,134 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <vector>
+
+namespace qiro::render::test
+{
+
+// Stands in for the product: delays every channel by a known latency and scales it, with the
+// product's three host parameter ids and a state block in the framework's binary XML form.
+class FakeProcessor : public juce::AudioProcessor
+{
+public:
+    explicit FakeProcessor(int latencyInSamples = 2048, float gainFactor = 0.5f)
+        : juce::AudioProcessor(BusesProperties()
+                                   .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                                   .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+          latency(latencyInSamples), gain(gainFactor)
+    {
+        addParameter(reduction = new juce::AudioParameterFloat({ "reduction", 1 }, "Reduction", 0.0f, 40.0f, 12.0f));
+        addParameter(threshold = new juce::AudioParameterFloat({ "threshold", 1 }, "Sensitivity", -12.0f, 18.0f, 4.0f));
+        addParameter(bypass = new juce::AudioParameterBool({ "bypass", 1 }, "Bypass", false));
+    }
+
+    // After this many blocks the processor reports another latency (its output keeps the first).
+    void changeLatencyAfter(int afterBlocks, int newLatency)
+    {
+        changeAfterBlocks = afterBlocks;
+        changedLatency = newLatency;
+    }
+
+    const juce::String getName() const override { return "Fake"; }
+
+    void prepareToPlay(double rate, int maxBlock) override
+    {
+        preparedRate = rate;
+        preparedBlock = maxBlock;
+        setLatencySamples(latency);
+        lines.assign(2, std::vector<float>((size_t) latency + 1, 0.0f));
+        pos = 0;
+        blocks = 0;
+    }
+
+    void releaseResources() override {}
+
+    using juce::AudioProcessor::processBlock;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    {
+        const int chans = getTotalNumOutputChannels();
+        const int length = latency + 1;
+        int p = pos;
+        for (int c = 0; c < chans; ++c)
+        {
+            p = pos;
+            auto* x = buffer.getWritePointer(c);
+            auto& line = lines[(size_t) c];
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                line[(size_t) p] = x[i];
+                p = (p + 1) % length;
+                x[i] = line[(size_t) p] * gain;   // the oldest sample: `latency` samples ago
+            }
+        }
+        pos = p;
+        longestBlock = juce::jmax(longestBlock, buffer.getNumSamples());
+        if (auto* head = getPlayHead())
+            if (auto position = head->getPosition())
+            {
+                blockStarts.push_back(position->getTimeInSamples().orFallback(-1));
+                allPlaying = allPlaying && position->getIsPlaying();
+            }
+        if (++blocks == changeAfterBlocks)
+            setLatencySamples(changedLatency);
+    }
+
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override
+    {
+        const auto out = layouts.getMainOutputChannelSet();
+        return (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo())
+               && layouts.getMainInputChannelSet() == out;
+    }
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+
+    void getStateInformation(juce::MemoryBlock& dest) override
+    {
+        juce::XmlElement xml("FAKESTATE");
+        xml.setAttribute("reduction", (double) reduction->get());
+        xml.setAttribute("threshold", (double) threshold->get());
+        xml.setAttribute("bypass", bypass->get() ? 1 : 0);
+        copyXmlToBinary(xml, dest);
+    }
+
+    void setStateInformation(const void* data, int size) override
+    {
+        if (auto xml = getXmlFromBinary(data, size))
+        {
+            *reduction = (float) xml->getDoubleAttribute("reduction", 12.0);
+            *threshold = (float) xml->getDoubleAttribute("threshold", 4.0);
+            *bypass = xml->getIntAttribute("bypass") != 0;
+        }
+    }
+
+    juce::AudioParameterFloat* reduction = nullptr;
+    juce::AudioParameterFloat* threshold = nullptr;
+    juce::AudioParameterBool* bypass = nullptr;
+
+    double preparedRate = 0.0;
+    int preparedBlock = 0;
+    int longestBlock = 0;
+    std::vector<juce::int64> blockStarts;   // as the play head told each block
+    bool allPlaying = true;
+
+private:
+    const int latency;
+    const float gain;
+    std::vector<std::vector<float>> lines;
+    int pos = 0;
+    int blocks = 0;
+    int changeAfterBlocks = -1;
+    int changedLatency = 0;
+};
+
+} // namespace qiro::render::test
