@@ -36,12 +36,13 @@ void installXErrorHandler()
         set(reportXError);
 }
 
+// Below CTest's timeout for one case, so that a hang ends with the watchdog's message.
 int watchdogSeconds()
 {
     if (const char* env = std::getenv("VARN_HOST_WATCHDOG"))
         if (const int s = std::atoi(env); s > 0)
             return s;
-    return 280;
+    return 150;
 }
 
 void readBundleArgument(int argc, char** argv)
