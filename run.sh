@@ -6,9 +6,16 @@ source "$(dirname "$0")/scripts/common.sh"
 "$ROOT/scripts/setup.sh"
 
 configure release
-build release AmbrelDenoiseVarn_VST3 AmbrelDenoiseVarn_Standalone
+build release AmbrelDenoiseVarn_VST3 AmbrelDenoiseVarn_Standalone varn-render
+
+demo="$ROOT/build/demo"
+mkdir -p "$demo"
+"$ROOT/build/release/tools/varn-render" --demo "$demo"
 
 art="$ROOT/build/release/apps/AmbrelDenoiseVarn_artefacts/Release"
 echo
-echo "VST3 bundle:  $art/VST3/Ambrel Denoise Varn.vst3"
-echo "Stand-alone:  $art/Standalone/Ambrel Denoise Varn"
+echo "Demo, noisy:     $demo/demo-bells-noisy.wav"
+echo "Demo, denoised:  $demo/demo-bells-denoised.wav"
+echo "Renderer:        $ROOT/build/release/tools/varn-render  (--help for its options)"
+echo "VST3 bundle:     $art/VST3/Ambrel Denoise Varn.vst3"
+echo "Stand-alone:     $art/Standalone/Ambrel Denoise Varn"

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     juce-modules-source cmake ninja-build g++ pkg-config ccache
-    libjack-jackd2-dev libgtest-dev libbenchmark-dev
+    libjack-jackd2-dev libgtest-dev libbenchmark-dev libfftw3-dev
     clang libclang-rt-14-dev
     xvfb xauth
 )

@@ -1,0 +1,322 @@
+#include "DenoiseEngine.h"
+
+#include "NoiseTracker.h"
+#include "Resample.h"
+#include "Vectorise.h"
+
+#include "denoise/Plugin.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace denoise
+{
+
+int baseSize(int quality) noexcept
+{
+    return 1024 << std::clamp(quality, 0, 2);
+}
+
+int rateMul(double fs) noexcept
+{
+    if (fs > 140000.0)
+        return 4;
+    if (fs > 70000.0)
+        return 2;
+    return 1;
+}
+
+int windowSize(int quality, double fs) noexcept
+{
+    return baseSize(quality) * rateMul(fs);
+}
+
+int qualityOf(float value) noexcept
+{
+    if (!std::isfinite(value))
+        return 1;
+    const double q = std::nearbyint(std::clamp(static_cast<double>(value), -1.0, 3.0));
+    return std::clamp(static_cast<int>(q), 0, 2);
+}
+
+bool adaptiveOf(float mode) noexcept
+{
+    return std::isfinite(mode) && std::nearbyint(static_cast<double>(mode)) == 1.0;
+}
+
+Engine::Engine() = default;
+Engine::~Engine() = default;
+
+void Engine::start()
+{
+    for (int q = 0; q < 3; ++q)
+    {
+        sets[q].reset();
+        sets[q] = std::make_unique<WindowSet>();
+        sets[q]->build(windowSize(q, fs), baseSize(q), fs);
+    }
+    current = sets[1].get();
+    learning = false;
+    autoFloor = false;
+    lis = 0.0;
+    red = 0.0;
+    profPow.assign(PROFN, 0.0);
+    learnedDb.assign(PROFN, 0.0f);
+    // A pending profile command from the inbox is applied here, waiting for its lock.
+    if (hasProfile)
+        for (int i = 0; i < PROFN; ++i)
+            profPow[static_cast<size_t>(i)] = std::pow(10.0, profDb[static_cast<size_t>(i)] / 10.0);
+}
+
+void Engine::reset()
+{
+    WindowSet* s = setOfSize(lat);
+    if (s == nullptr && p != nullptr)
+        s = sets[qualityOf(p[QUALITY])].get();
+    if (s == nullptr)
+        return;
+    current = s;
+    startSet(*s);
+    red = 0.0;
+}
+
+int Engine::latencyFor()
+{
+    return windowSize(p != nullptr ? qualityOf(p[QUALITY]) : 1, fs);
+}
+
+void Engine::setSwitch(const juce::String& key, const juce::var& value)
+{
+    if (key == "learn")
+        learnRequest.exchange(static_cast<bool>(value));
+    else if (key == "listen")
+        listenRequest.exchange(static_cast<bool>(value));
+}
+
+WindowSet* Engine::setOfSize(int n) noexcept
+{
+    for (auto& s : sets)
+        if (s != nullptr && s->size == n)
+            return s.get();
+    return nullptr;
+}
+
+void Engine::startSet(WindowSet& s) noexcept
+{
+    s.clear();
+    projectProfile(s);
+}
+
+void Engine::projectProfile(WindowSet& s) noexcept
+{
+    if (!hasProfile || profPow.size() != PROFN || !(profFs > 0.0))
+        return;
+    const double step = s.binHz / (profFs / 2.0 / (PROFN - 1));
+    resample(profPow.data(), PROFN, s.noise.data(), s.half + 1, step);
+}
+
+void Engine::run(double* L, double* R, int n)
+{
+    // The profile inbox is tried here, once, never waited for.
+
+    if (!followDelay())
+    {
+        // No window fits the delay in effect: the sound passes untouched.
+        std::copy(dryL, dryL + n, L);
+        std::copy(dryR, dryR + n, R);
+        return;
+    }
+
+    followLearnSwitch();
+    applySettings();
+    processSamples(L, R, n);
+    lis = listen(lis, listenOn, L, R, dryL, dryR, n, fs);
+
+    // A LEARN outcome the outbox could not take is posted again here, and then the snapshot
+    // for the page is written.
+}
+
+bool Engine::followDelay() noexcept
+{
+    if (current != nullptr && current->size == lat)
+        return true;
+    WindowSet* s = setOfSize(lat);
+    if (s == nullptr)
+        return false;
+    current = s;
+    startSet(*s);
+    return true;
+}
+
+void Engine::followLearnSwitch() noexcept
+{
+    // Beginning LEARN (fresh accumulators) and ending it (the profile made from them, the
+    // outcome posted) join this switch.
+    learning = learnRequest.load();
+}
+
+void Engine::applySettings() noexcept
+{
+    WindowSet& s = *current;
+    rule = gainConstants(p[THRESHOLD], p[SMOOTHING], p[RELEASE], s.hopT);
+    listenOn = listenRequest.load();
+    mixOverride = listenOn ? 100.0 : -1.0;
+    updateSmoothingWidths(s, p[SMOOTHING]);
+    updateFloor(s, p[REDUCTION], p[TILT]);
+    autoFloor = adaptiveOf(p[MODE]) || !hasProfile;
+}
+
+void Engine::processSamples(double* L, double* R, int n) noexcept
+{
+    WindowSet& s = *current;
+    int i = 0;
+    while (i < n)
+    {
+        const int m = std::min(n - i, s.hop - s.fill);
+        for (int e = i + m; i < e; ++i)
+        {
+            s.inL[s.pos] = L[i];
+            s.inR[s.pos] = R[i];
+            s.pos = (s.pos + 1) & s.mask;
+            L[i] = s.outL[s.opos];
+            R[i] = s.outR[s.opos];
+            s.outL[s.opos] = 0.0;
+            s.outR[s.opos] = 0.0;
+            s.opos = (s.opos + 1) & s.mask;
+        }
+        s.fill += m;
+        if (s.fill >= s.hop)
+        {
+            s.fill = 0;
+            processWindow(s);
+        }
+    }
+}
+
+void Engine::processWindow(WindowSet& s) noexcept
+{
+    if (!windowInput(s))
+    {
+        s.frames = 4;
+        return;
+    }
+    s.fft.forward();
+    const double total = spectrumPower(s);
+
+    s.frames += 1;
+    const bool heard = s.frames > 4 && total > (s.half + 1) * 1e-13;
+    if (heard)
+        trackNoise(s);
+
+    const double* nz = autoFloor ? s.nAd.data() : s.noise.data();
+    if (learning)
+    {
+        // The LEARN statistics of a heard window are gathered here.
+        std::fill(s.tmp.begin(), s.tmp.end(), 1.0);
+    }
+    else
+    {
+        targetGains(s, nz, rule);
+    }
+
+    const double sum = smoothGains(s, rule, rule.soft && !learning);
+    if (!(sum >= 0.0 && sum < 1e9))
+    {
+        startSet(s);
+        return;
+    }
+
+    applyGains(s);
+    s.fft.inverseUnscaled();
+    overlapAdd(s);
+
+    // The screen bands and the reduction reading of this window are computed here.
+}
+
+// Windows the ring, oldest sample first, into the transform's input: left in the real part,
+// right in the imaginary part. False when the ring is all zero.
+DENOISE_VECTOR_CLONES
+bool Engine::windowInput(WindowSet& s) noexcept
+{
+    const int n = s.size;
+    const int first = n - s.pos;
+    const double* w = s.win.data();
+    double* z = s.fft.time();
+    double energy = 0.0;
+    const auto copy = [&](int to, const double* l, const double* r, int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            energy += l[i] * l[i] + r[i] * r[i];
+            z[2 * (to + i)] = l[i] * w[to + i];
+            z[2 * (to + i) + 1] = r[i] * w[to + i];
+        }
+    };
+    copy(0, s.inL.data() + s.pos, s.inR.data() + s.pos, first);
+    copy(first, s.inL.data(), s.inR.data(), s.pos);
+    return energy != 0.0;
+}
+
+// Power of both channels per bin, taken apart from the one packed transform: bins k and N - k
+// together hold left and right.
+DENOISE_VECTOR_CLONES
+double Engine::spectrumPower(WindowSet& s) noexcept
+{
+    const int n = s.size;
+    const double* z = s.fft.spectrum();
+    const double scale = 1.0 / (2.0 * n);
+    double total = 0.0;
+    for (int k = 0; k <= s.half; ++k)
+    {
+        const int j = (n - k) & s.mask;
+        const double v = (z[2 * k] * z[2 * k] + z[2 * k + 1] * z[2 * k + 1] + z[2 * j] * z[2 * j]
+                          + z[2 * j + 1] * z[2 * j + 1]) * scale;
+        s.psd[k] = v;
+        total += v;
+    }
+    return total;
+}
+
+// One real gain per bin, the same at +f and -f and for both channels, keeps the channels
+// apart on the way back.
+DENOISE_VECTOR_CLONES
+void Engine::applyGains(WindowSet& s) noexcept
+{
+    const int n = s.size;
+    const int h = s.half;
+    double* z = s.fft.spectrum();
+    const double* g = s.gain.data();
+    z[0] *= g[0];
+    z[1] *= g[0];
+    z[2 * h] *= g[h];
+    z[2 * h + 1] *= g[h];
+    for (int k = 1; k < h; ++k)
+    {
+        z[2 * k] *= g[k];
+        z[2 * k + 1] *= g[k];
+        z[2 * (n - k)] *= g[k];
+        z[2 * (n - k) + 1] *= g[k];
+    }
+}
+
+// The inverse transform's division by N rides on the window weight.
+DENOISE_VECTOR_CLONES
+void Engine::overlapAdd(WindowSet& s) noexcept
+{
+    const int n = s.size;
+    const int first = n - s.opos;
+    const double* w = s.win.data();
+    const double* z = s.fft.time();
+    const double scale = 1.0 / n;
+    const auto add = [&](int from, double* l, double* r, int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            const double hw = 0.5 * w[from + i] * scale;
+            l[i] += z[2 * (from + i)] * hw;
+            r[i] += z[2 * (from + i) + 1] * hw;
+        }
+    };
+    add(0, s.outL.data() + s.opos, s.outR.data() + s.opos, first);
+    add(first, s.outL.data(), s.outR.data(), s.opos);
+}
+
+} // namespace denoise

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "GainRule.h"
+#include "WindowSet.h"
+
+#include "Shared/vst3/QiroFx/Processor.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace denoise
+{
+
+inline constexpr int PROFN = 2049;      // points of a noise profile, 0 Hz to fs / 2
+
+// Window size for a quality (0 Fast, 1 Balanced, 2 Fine) at a sample rate: the base size
+// 1024, 2048 or 4096, doubled above 70 kHz and doubled again above 140 kHz so that a window
+// keeps its length in time.
+int baseSize(int quality) noexcept;
+int rateMul(double fs) noexcept;
+int windowSize(int quality, double fs) noexcept;
+
+// A choice setting rounded to the nearest integer, halves to even; quality clamped to 0..2.
+int qualityOf(float value) noexcept;
+bool adaptiveOf(float mode) noexcept;
+
+// The noise reducer: short-time spectral processing of the stereo signal in windows a
+// quarter window apart (sine window in and out, both channels in one complex transform),
+// noise by minimum statistics or from a learned profile, one real gain per bin. The output is
+// the input delayed by exactly one window, which is the delay the engine reports.
+//
+// Per block, run() goes: profile inbox, window set for the delay in effect, LEARN switch,
+// settings, samples through the rings (a window every hop), LISTEN, learn outbox retry,
+// snapshot. Per window: window the ring, forward transform, power, tracker (heard windows),
+// noise reference, LEARN statistics or gain rule, smoothing, guard, gains, inverse transform,
+// overlap-add, screen bands.
+class Engine : public qiro::fx::Processor
+{
+public:
+    Engine();
+    ~Engine() override;
+
+protected:
+    void start() override;
+    void reset() override;
+    int latencyFor() override;
+    void run(double* L, double* R, int n) override;
+    void setSwitch(const juce::String& key, const juce::var& value) override;
+
+private:
+    WindowSet* setOfSize(int n) noexcept;
+    bool followDelay() noexcept;
+    void startSet(WindowSet& s) noexcept;
+    void projectProfile(WindowSet& s) noexcept;
+    void followLearnSwitch() noexcept;
+    void applySettings() noexcept;
+    void processSamples(double* L, double* R, int n) noexcept;
+    void processWindow(WindowSet& s) noexcept;
+    bool windowInput(WindowSet& s) noexcept;
+    double spectrumPower(WindowSet& s) noexcept;
+    void applyGains(WindowSet& s) noexcept;
+    void overlapAdd(WindowSet& s) noexcept;
+
+    // Window sets, one per quality; built by start(), used by the audio thread only.
+    std::unique_ptr<WindowSet> sets[3];
+    WindowSet* current = nullptr;
+
+    // Working noise profile (audio thread).
+    std::vector<float> profDb = std::vector<float>(PROFN, 0.0f);
+    double profFs = 48000.0;
+    std::vector<double> profPow;
+    bool hasProfile = false;
+    bool autoFloor = false;
+    // Staging for a profile being learned (audio thread); sized by start().
+    std::vector<float> learnedDb;
+
+    // LEARN is running (audio thread).
+    bool learning = false;
+
+    // Gain-rule constants of the current block: thr, beta, soft, aAtt, aRel (audio thread).
+    GainConstants rule;
+    // listenRequest as read at the start of the current block (audio thread).
+    bool listenOn = false;
+    // LISTEN mix, 0..1 (audio thread).
+    double lis = 0.0;
+    // Mean reduction of the last window in dB (audio thread).
+    double red = 0.0;
+
+    // Switches: written by the message thread (setSwitch), read once per block by run().
+    std::atomic<bool> learnRequest { false };
+    std::atomic<bool> listenRequest { false };
+};
+
+} // namespace denoise

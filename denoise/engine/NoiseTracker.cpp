@@ -1,0 +1,222 @@
+#include "NoiseTracker.h"
+
+#include "PrefixSums.h"
+#include "VectorLog.h"
+#include "Vectorise.h"
+#include "WindowSet.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace denoise
+{
+
+namespace
+{
+
+double biasFor(int base)
+{
+    if (base <= 1024)
+        return 1.5;
+    if (base <= 2048)
+        return 1.78;
+    return 2.25;
+}
+
+void warmUp(WindowSet& s) noexcept
+{
+    const int nb = s.half + 1;
+    const double count = s.tn + 1;
+    for (int k = 0; k < nb; ++k)
+        s.sm[k] += (s.psd[k] - s.sm[k]) / count;
+}
+
+void closeStretch(WindowSet& s) noexcept
+{
+    const int nb = s.half + 1;
+    std::copy(s.actMin.begin(), s.actMin.end(), s.store.begin() + static_cast<long>(s.su) * nb);
+    s.su = (s.su + 1) % SUBS;
+    s.sf = std::min(s.sf + 1, SUBS);
+    std::copy(s.store.begin(), s.store.begin() + nb, s.minSt.begin());
+    for (int slot = 1; slot < s.sf; ++slot)
+    {
+        const double* st = s.store.data() + static_cast<long>(slot) * nb;
+        for (int k = 0; k < nb; ++k)
+            s.minSt[k] = std::min(s.minSt[k], st[k]);
+    }
+    std::copy(s.sm.begin(), s.sm.end(), s.actMin.begin());
+    s.tv = 0;
+}
+
+void runningStep(WindowSet& s) noexcept
+{
+    const int nb = s.half + 1;
+    const double a = s.aS;
+    for (int k = 0; k < nb; ++k)
+    {
+        const double v = a * s.sm[k] + (1.0 - a) * s.psd[k];
+        s.sm[k] = v;
+        s.actMin[k] = std::min(s.actMin[k], v);
+    }
+    if (++s.tv >= s.sub)
+        closeStretch(s);
+}
+
+// Leaves the corrected minimum in nAd and its natural logarithm in lg.
+void biasedMinimum(WindowSet& s, double b) noexcept
+{
+    const int nb = s.half + 1;
+    for (int k = 0; k < nb; ++k)
+        s.nAd[k] = b * std::min(s.actMin[k], s.minSt[k]) + 1e-30;
+    naturalLogs(s.nAd.data(), s.lg.data(), nb);
+}
+
+// 1 / n for every neighbourhood size the limit can meet (at most 2 x 48 + 1 bins): a multiply
+// per bin instead of a division, four times a window.
+constexpr int MAX_COUNT = 2 * 48 + 1;
+const std::array<double, MAX_COUNT + 1> INVERSE_COUNT = [] {
+    std::array<double, MAX_COUNT + 1> a {};
+    for (int i = 1; i <= MAX_COUNT; ++i)
+        a[static_cast<size_t>(i)] = 1.0 / i;
+    return a;
+}();
+
+
+// One pass of the limit over bins [from, to), all with the same half-width w and a whole
+// neighbourhood inside 1..h, so the loads run in step and the loop needs no branch.
+void limitRun(double* lg, const double* cs, int from, int to, int w) noexcept
+{
+    const double inv = INVERSE_COUNT[static_cast<size_t>(2 * w + 1)];
+    for (int k = from; k < to; ++k)
+        lg[k] = std::min(lg[k], (cs[k + w + 1] - cs[k - w]) * inv + M_LN2);
+}
+
+// The same for a bin whose neighbourhood meets an end of the spectrum.
+void limitEdge(double* lg, const double* cs, int k, int w, int h) noexcept
+{
+    const int lo = std::max(1, k - w);
+    const int hi = std::min(h, k + w);
+    lg[k] = std::min(lg[k], (cs[hi + 1] - cs[lo]) * INVERSE_COUNT[static_cast<size_t>(hi - lo + 1)] + M_LN2);
+}
+
+// One pass over the bins from..to (within 1..h), against the prefix sums in cs.
+DENOISE_VECTOR_CLONES
+void limitPass(WindowSet& s, int from, int to) noexcept
+{
+    const int h = s.half;
+    double* lg = s.lg.data();
+    const double* cs = s.cs.data();
+    const int* wPk = s.wPk.data();
+    int k = from;
+    while (k <= to)
+    {
+        const int w = wPk[k];
+        if (k - w < 1 || k + w > h)
+        {
+            limitEdge(lg, cs, k, w, h);
+            ++k;
+            continue;
+        }
+        int end = k + 1;
+        while (end <= to && wPk[end] == w && end + w <= h)
+            ++end;
+        limitRun(lg, cs, k, end, w);
+        k = end;
+    }
+}
+
+// The bins the limit has lowered so far (lg below the logarithm kept in tmp) lie in lo..hi;
+// false when there are none. Only the stretch from..to can hold new ones.
+bool loweredSpan(const WindowSet& s, int from, int to, int& lo, int& hi) noexcept
+{
+    int a = from;
+    while (a <= to && !(s.lg[a] < s.tmp[a]))
+        ++a;
+    if (a > to)
+        return false;
+    int b = to;
+    while (!(s.lg[b] < s.tmp[b]))
+        --b;
+    lo = a;
+    hi = b;
+    return true;
+}
+
+// A bin can only be lowered once something in its neighbourhood (at most 48 bins each way)
+// has been, so after the first pass each pass looks only at the bins within 48 of what has
+// been lowered so far, and the running sums are renewed from the first lowered bin on. The
+// logarithms before the limit are kept in tmp (free until the gain step fills it).
+void limitSteadyTones(WindowSet& s) noexcept
+{
+    const int h = s.half;
+    constexpr int REACH = 48;
+    std::copy(s.lg.begin(), s.lg.end(), s.tmp.begin());
+    prefixSums(s.cs.data(), s.lg.data(), h);
+    limitPass(s, 1, h);
+    int lo = 0, hi = 0;
+    if (!loweredSpan(s, 1, h, lo, hi))
+        return;
+    for (int pass = 1; pass < PEAK_PASSES; ++pass)
+    {
+        double* cs = s.cs.data();
+        for (int k = lo; k <= h; ++k)
+            cs[k + 1] = cs[k] + s.lg[k];
+        const int from = std::max(1, lo - REACH);
+        const int to = std::min(h, hi + REACH);
+        limitPass(s, from, to);
+        loweredSpan(s, from, to, lo, hi);
+    }
+}
+
+// Bins the limit left alone keep the minimum itself (what exp(ln(v)) gives back); only the
+// lowered ones need the exponential.
+void publishNoise(WindowSet& s) noexcept
+{
+    const int h = s.half;
+    for (int k = 1; k <= h; ++k)
+        if (s.lg[k] < s.tmp[k])
+            s.nAd[k] = std::exp(s.lg[k]);
+    s.nAd[0] = s.nAd[1];
+}
+
+} // namespace
+
+void buildTrackerConstants(WindowSet& s, int base)
+{
+    s.sub = std::max(2, static_cast<int>(std::floor(0.25 / s.hopT + 0.5)));
+    s.warm = std::max(2, static_cast<int>(std::floor(TRACK_SMOOTH_S / s.hopT + 0.5)));
+    s.aS = std::exp(-s.hopT / TRACK_SMOOTH_S);
+    s.bias = biasFor(base);
+    for (int k = 0; k <= s.half; ++k)
+        s.wPk[k] = std::clamp(static_cast<int>(std::floor(0.1 * k + 0.5)), 8, 48);
+}
+
+DENOISE_VECTOR_CLONES
+void trackNoise(WindowSet& s) noexcept
+{
+    if (s.tn < s.warm)
+    {
+        warmUp(s);
+        ++s.tn;
+        if (s.tn < s.warm)
+            return;
+        std::copy(s.sm.begin(), s.sm.end(), s.actMin.begin());
+        s.tv = 0;
+        s.tt = 0;
+    }
+    else
+    {
+        runningStep(s);
+        s.tt = std::min(s.tt + 1, SUBS * s.sub);
+    }
+
+    const double b = 1.0 + (s.bias - 1.0) * s.tt / (SUBS * s.sub);
+    biasedMinimum(s, b);
+    limitSteadyTones(s);
+    publishNoise(s);
+}
+
+} // namespace denoise
+

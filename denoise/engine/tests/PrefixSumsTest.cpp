@@ -1,0 +1,42 @@
+#include "denoise/engine/PrefixSums.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace denoise
+{
+namespace
+{
+
+TEST(PrefixSums, MatchOneRunningSumForEveryLength)
+{
+    std::mt19937 rng(2u);
+    std::uniform_real_distribution<double> u(-3.0, 3.0);
+    for (int n : { 1, 2, 5, 31, 32, 33, 35, 513, 1025, 2049, 8193 })
+    {
+        std::vector<double> v(static_cast<size_t>(n)), cs(static_cast<size_t>(n) + 1, -99.0);
+        for (auto& x : v)
+            x = u(rng);
+        prefixSums(cs.data(), v.data(), n - 1);
+        double run = 0.0;
+        EXPECT_EQ(cs[0], 0.0);
+        for (int k = 0; k < n; ++k)
+        {
+            run += v[static_cast<size_t>(k)];
+            ASSERT_NEAR(cs[static_cast<size_t>(k) + 1], run, 1e-12 * (k + 1)) << "n " << n << " k " << k;
+        }
+    }
+}
+
+TEST(PrefixSums, ExactOnIntegers)
+{
+    std::vector<double> v(1025, 1.0), cs(1026);
+    prefixSums(cs.data(), v.data(), 1024);
+    for (int k = 0; k <= 1025; ++k)
+        ASSERT_EQ(cs[static_cast<size_t>(k)], k);
+}
+
+} // namespace
+} // namespace denoise
