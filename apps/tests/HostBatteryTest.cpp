@@ -17,10 +17,11 @@ const int BLOCKS[] = { 1, 32, 64, 480, 512, 1024, 4096 };
 // The frame clamps every input sample to +-64 and, at this edition's fixed OUTPUT of 0 dB and
 // MIX of 100 %, applies spectral gains of at most 1 through windows that overlap-add to one;
 // the glides between dry and wet are convex mixes. The only way past 64 is the ringing of a
-// gain that changes between windows, which stays within a fraction of the signal. Four times
-// the clamp leaves room for that while still catching a missing clamp, a gain above unity or a
-// limiter that lets anything up to its 1e9 fault level through.
-constexpr float OUTPUT_BOUND = 64.0f * 4.0f;
+// gain that changes between windows, a few percent of the signal (about 67 at worst is seen
+// with the input below). Twice the clamp leaves room for that while still catching a missing
+// clamp, a gain above unity, an unclamped dry path or a limiter that lets anything up to its
+// 1e9 fault level through.
+constexpr float OUTPUT_BOUND = 64.0f * 2.0f;
 
 std::unique_ptr<HostedPlugin> loadOrFail()
 {
