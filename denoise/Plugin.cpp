@@ -1,21 +1,13 @@
 #include "Plugin.h"
 
-#include "Shared/vst3/QiroFx/Processor.h"
 #include "Shared/vst3/QiroFx/VarnEngine.h"
+#include "denoise/engine/DenoiseEngine.h"
 
 namespace denoise
 {
 
 namespace
 {
-// Stands in for the denoiser until it joins the build: the frame around it still delays,
-// mixes, glides and meters, so the shell sees a real engine with zero latency.
-class PassThrough final : public qiro::fx::Processor
-{
-protected:
-    void run(double*, double*, int) override {}
-};
-
 // A host parameter is a copy of an engine setting under the host's name for it.
 qiro::ParamSpec hostParam(const std::vector<qiro::ParamSpec>& settings, int index, const juce::String& name)
 {
@@ -60,7 +52,7 @@ qiro::SettingMap editionMap()
 
 std::unique_ptr<qiro::Engine> createEngine()
 {
-    return std::make_unique<qiro::VarnEngine>(editionMap(), std::make_unique<PassThrough>());
+    return std::make_unique<qiro::VarnEngine>(editionMap(), std::make_unique<denoise::Engine>());
 }
 
 } // namespace denoise
