@@ -1,9 +1,10 @@
-#include "HostedPlugin.h"
+#include "LoadPlugin.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
 using varnhost::HostedPlugin;
+using varnhost::loadOrFail;
 
 // What a host may do to a plug-in in one session, much as the well-known validators do it:
 // every common rate and block size, preparing again while live, dense automation and input no
@@ -23,13 +24,6 @@ const int BLOCKS[] = { 1, 32, 64, 480, 512, 1024, 4096 };
 // 1e9 fault level through.
 constexpr float OUTPUT_BOUND = 64.0f * 2.0f;
 
-std::unique_ptr<HostedPlugin> loadOrFail()
-{
-    juce::String problem;
-    auto plugin = HostedPlugin::load(problem);
-    EXPECT_NE(plugin, nullptr) << problem;
-    return plugin;
-}
 
 void expectSane(const juce::AudioBuffer<float>& output)
 {

@@ -1,19 +1,12 @@
-#include "HostedPlugin.h"
+#include "LoadPlugin.h"
 
 #include <gtest/gtest.h>
 
 using varnhost::HostedPlugin;
+using varnhost::loadOrFail;
 
 namespace
 {
-std::unique_ptr<HostedPlugin> loadOrFail()
-{
-    juce::String problem;
-    auto plugin = HostedPlugin::load(problem);
-    EXPECT_NE(plugin, nullptr) << problem;
-    return plugin;
-}
-
 // Normalised positions of values on the two linear ranges.
 float reductionAt(float dB) { return dB / 40.0f; }
 float sensitivityAt(float dB) { return (dB + 12.0f) / 30.0f; }

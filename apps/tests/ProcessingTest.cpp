@@ -1,4 +1,4 @@
-#include "HostedPlugin.h"
+#include "LoadPlugin.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -6,17 +6,7 @@
 #include <cmath>
 
 using varnhost::HostedPlugin;
-
-namespace
-{
-std::unique_ptr<HostedPlugin> loadOrFail()
-{
-    juce::String problem;
-    auto plugin = HostedPlugin::load(problem);
-    EXPECT_NE(plugin, nullptr) << problem;
-    return plugin;
-}
-} // namespace
+using varnhost::loadOrFail;
 
 TEST(Processing, ToneAndNoiseComeOutFiniteAndAudible)
 {

@@ -1,20 +1,13 @@
-#include "HostedPlugin.h"
+#include "LoadPlugin.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
 using varnhost::HostedPlugin;
+using varnhost::loadOrFail;
 
 namespace
 {
-std::unique_ptr<HostedPlugin> loadOrFail()
-{
-    juce::String problem;
-    auto plugin = HostedPlugin::load(problem);
-    EXPECT_NE(plugin, nullptr) << problem;
-    return plugin;
-}
-
 juce::MemoryBlock stateOf(HostedPlugin& plugin)
 {
     juce::MemoryBlock block;
