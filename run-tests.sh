@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every test: set up, build everything, run the suite (including the VST3 host test), then the
-# same unit tests under Address/UndefinedBehaviour sanitizers, the threaded tests under
-# ThreadSanitizer, and each fuzz target for a short bounded time.
+# same unit tests under Address/UndefinedBehaviour sanitizers and again under ThreadSanitizer
+# (the threaded tests among them are what it is there for), and each fuzz target for a short
+# bounded time.
 #   QIRO_LONG=1          long soak and fuzz runs (minutes each)
 #   QIRO_QUICK=1         skip the sanitizer and fuzz passes (local iteration only)
 set -euo pipefail
@@ -20,14 +21,14 @@ if [ "${QIRO_QUICK:-0}" = 1 ]; then exit 0; fi
 step "Address and undefined-behaviour sanitizers"
 configure asan
 build asan unit_tests
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --preset asan -j "$JOBS" -L unit
 
-step "ThreadSanitizer on the threaded tests"
+step "ThreadSanitizer"
 configure tsan
 build tsan unit_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    ctest --preset tsan -j "$JOBS" -R Thread
+    ctest --preset tsan -j "$JOBS" -L unit
 
 if [ -x "$ROOT/fuzz/run.sh" ]; then
     step "Fuzzing"
