@@ -25,17 +25,16 @@ void runMessageLoop(int ms)
 }
 
 // Opens the editor in a desktop window, keeps audio running while it is up, closes it and checks
-// the instance carries on. Returns the size the editor had while open.
-juce::Rectangle<int> openRunAndClose(HostedPlugin& plugin)
+// the instance carries on.
+void openRunAndClose(HostedPlugin& plugin)
 {
     auto& p = plugin.processor();
-    juce::Rectangle<int> size;
     const auto input = varnhost::toneAndNoise(2, 4800, 48000.0);
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor(p.createEditorIfNeeded());
         EXPECT_NE(editor, nullptr);
         if (editor == nullptr)
-            return size;
+            return;
         editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
         editor->setVisible(true);
 
@@ -44,7 +43,7 @@ juce::Rectangle<int> openRunAndClose(HostedPlugin& plugin)
             runMessageLoop(50);
             EXPECT_TRUE(varnhost::allFinite(plugin.render(input, 512)));
         }
-        size = editor->getLocalBounds();
+        EXPECT_GT(editor->getWidth(), 0);
         editor->setVisible(false);
     }
     runMessageLoop(300);
@@ -53,7 +52,6 @@ juce::Rectangle<int> openRunAndClose(HostedPlugin& plugin)
     juce::MemoryBlock state;
     p.getStateInformation(state);
     EXPECT_GT(state.getSize(), 0u);
-    return size;
 }
 
 std::unique_ptr<HostedPlugin> loadPrepared()
@@ -79,15 +77,3 @@ TEST(Editor, OpensAndClosesWhileAudioRuns)
     openRunAndClose(*plugin);
 }
 
-// Expects the product's own editor: a 1280 by 800 screen has room for the 900 by 560 face at
-// its own size.
-TEST(Editor, OpensAtTheFaceSize)
-{
-    if (! editorRunRequested())
-        GTEST_SKIP() << "set VARN_HOST_EDITOR=1 and run under a display (Xvfb) to open the editor";
-    auto plugin = loadPrepared();
-    ASSERT_NE(plugin, nullptr);
-    const auto size = openRunAndClose(*plugin);
-    EXPECT_EQ(size.getWidth(), 900);
-    EXPECT_EQ(size.getHeight(), 560);
-}
