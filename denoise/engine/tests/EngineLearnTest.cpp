@@ -198,6 +198,34 @@ TEST(Learn, TwoRunsBeforeCollectionKeepAndPostTheSecond)
     EXPECT_EQ(levelsOfText(d.engine.stateText()), db);
 }
 
+TEST(Learn, AQualityChangeDuringLearnStartsThePassageAfreshInTheNewWindowSet)
+{
+    Settings s = learnedMode();
+    s[QUALITY] = 2.0f;
+    EngineDriver d(FS, s);
+    preroll(d);
+    // An earlier LEARN at Fine leaves its stretches in that window set.
+    learnOver(d, whiteNoise(static_cast<size_t>(FS), 0.08, 23));
+    meterOf(d.engine);
+
+    d.settings[QUALITY] = 1.0f;
+    d.process(whiteNoise(static_cast<size_t>(FS / 2), 0.01, 24), HOP);
+    const double quiet = 0.01;
+    d.setSwitch("learn", true);
+    d.process(whiteNoise(static_cast<size_t>(FS / 2), quiet, 25), HOP);
+    d.settings[QUALITY] = 2.0f;
+    d.process(whiteNoise(static_cast<size_t>(0.75 * FS), quiet, 26), HOP);
+    d.setSwitch("learn", false);
+    d.process(whiteNoise(HOP, quiet, 27), HOP);
+
+    const auto record = meterOf(d.engine);
+    const auto db = learnedLevels(record);
+    ASSERT_EQ(db.size(), static_cast<size_t>(profile::PROFN));
+    EXPECT_NEAR(meanDb(db, LO, HI), whiteNoiseLevelDb(quiet), 0.5);
+    // Only what the new set heard counts.
+    EXPECT_LT(static_cast<double>(postsOf(record).getReference(0)["seconds"]), 0.76);
+}
+
 TEST(Learn, WhileLearningTheReportShowsTheSecondsHeardGrowingByAHopPerWindow)
 {
     EngineDriver d(FS, learnedMode());
