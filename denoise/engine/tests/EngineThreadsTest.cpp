@@ -88,7 +88,7 @@ TEST(EngineThreads, AudioAndMessageThreadsShareTheEngineSafely)
 
     // Bounded by time and by rounds, so that a slow (instrumented) build stays short.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    const int rounds = 4000;
+    const int rounds = 8000;
     RecordCheck check;
     int badRecords = 0, badTexts = 0;
     juce::String saved;
