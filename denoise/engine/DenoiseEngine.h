@@ -40,6 +40,10 @@ bool adaptiveOf(float mode) noexcept;
 // snapshot. Per window: window the ring, forward transform, power, tracker (heard windows),
 // noise reference, LEARN statistics or gain rule, smoothing, guard, gains, inverse transform,
 // overlap-add, screen bands.
+//
+// Threads: run and the window steps on the audio thread, which only ever tries its hand-over
+// locks once; setSwitch, message, idle, stateText, restoreText and report on the message
+// thread. What crosses goes through the switches, the profile exchange and the screen data.
 class Engine : public qiro::fx::Processor
 {
 public:
