@@ -21,7 +21,7 @@ if [ "${QIRO_QUICK:-0}" = 1 ]; then exit 0; fi
 step "Address and undefined-behaviour sanitizers"
 configure asan
 build asan unit_tests
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --preset asan -j "$JOBS" -L unit
 
 step "ThreadSanitizer"

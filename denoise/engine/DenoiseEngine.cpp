@@ -62,10 +62,10 @@ void Engine::start()
     red = 0.0;
     profPow.assign(PROFN, 0.0);
     learnedDb.assign(PROFN, 0.0f);
-    // A pending profile command from the inbox is applied here, waiting for its lock.
+    // The audio is stopped here, so a pending profile change may be waited for.
+    adoptInbox(exchange.applyInboxWaiting(profDb.data(), profFs));
     if (hasProfile)
-        for (int i = 0; i < PROFN; ++i)
-            profPow[static_cast<size_t>(i)] = std::pow(10.0, profDb[static_cast<size_t>(i)] / 10.0);
+        rebuildProfilePower();
 }
 
 void Engine::reset()
@@ -87,10 +87,33 @@ int Engine::latencyFor()
 
 void Engine::setSwitch(const juce::String& key, const juce::var& value)
 {
-    if (key == "learn")
-        learnRequest.exchange(static_cast<bool>(value));
-    else if (key == "listen")
-        listenRequest.exchange(static_cast<bool>(value));
+    switches.set(key, value);
+}
+
+void Engine::message(const juce::var& msg)
+{
+    exchange.message(msg);
+}
+
+int Engine::idle(const float*)
+{
+    return exchange.idle();
+}
+
+juce::String Engine::stateText()
+{
+    return exchange.stateText();
+}
+
+void Engine::restoreText(const juce::String& text)
+{
+    exchange.restoreText(text);
+}
+
+void Engine::report(juce::DynamicObject& record)
+{
+    screen.report(record);
+    exchange.addPosts(record);
 }
 
 WindowSet* Engine::setOfSize(int n) noexcept
@@ -105,6 +128,11 @@ void Engine::startSet(WindowSet& s) noexcept
 {
     s.clear();
     projectProfile(s);
+    // Clearing drops the windows heard so far but not the stretches; a LEARN that goes on
+    // starts its passage afresh so that stale stretches (or a set never used for LEARN) do not
+    // leak into the profile.
+    if (learning)
+        LearnStats::of(s).begin();
 }
 
 void Engine::projectProfile(WindowSet& s) noexcept
@@ -115,9 +143,34 @@ void Engine::projectProfile(WindowSet& s) noexcept
     resample(profPow.data(), PROFN, s.noise.data(), s.half + 1, step);
 }
 
+void Engine::rebuildProfilePower() noexcept
+{
+    for (int i = 0; i < PROFN; ++i)
+        profPow[static_cast<size_t>(i)] = std::pow(10.0, profDb[static_cast<size_t>(i)] / 10.0);
+}
+
+// The inbox has already written profDb and profFs for a take.
+void Engine::adoptInbox(InboxCommand command) noexcept
+{
+    if (command == InboxCommand::clear)
+    {
+        hasProfile = false;
+    }
+    else if (command == InboxCommand::take)
+    {
+        hasProfile = true;
+        if (profPow.size() == PROFN)
+        {
+            rebuildProfilePower();
+            if (current != nullptr)
+                projectProfile(*current);
+        }
+    }
+}
+
 void Engine::run(double* L, double* R, int n)
 {
-    // The profile inbox is tried here, once, never waited for.
+    adoptInbox(exchange.applyInbox(profDb.data(), profFs));
 
     if (!followDelay())
     {
@@ -131,9 +184,8 @@ void Engine::run(double* L, double* R, int n)
     applySettings();
     processSamples(L, R, n);
     lis = listen(lis, listenOn, L, R, dryL, dryR, n, fs);
-
-    // A LEARN outcome the outbox could not take is posted again here, and then the snapshot
-    // for the page is written.
+    exchange.retryOutcome(profDb.data(), profFs);
+    showSnapshot();
 }
 
 bool Engine::followDelay() noexcept
@@ -150,16 +202,44 @@ bool Engine::followDelay() noexcept
 
 void Engine::followLearnSwitch() noexcept
 {
-    // Beginning LEARN (fresh accumulators) and ending it (the profile made from them, the
-    // outcome posted) join this switch.
-    learning = learnRequest.load();
+    const bool wanted = switches.learnRequested();
+    if (wanted == learning)
+        return;
+
+    WindowSet& s = *current;
+    LearnStats stats = LearnStats::of(s);
+    learning = wanted;
+    if (learning)
+    {
+        stats.begin();
+        return;
+    }
+
+    const LearnOutcome kind = stats.outcome(s.hopT);
+    if (kind == LearnOutcome::learned)
+        learnProfile(s, stats);
+    exchange.postOutcome(kind, stats.seconds(s.hopT), profDb.data(), profFs);
+}
+
+// The passage's guarded mean becomes the working profile at once, rounded as it will be kept.
+void Engine::learnProfile(WindowSet& s, LearnStats& stats) noexcept
+{
+    stats.meanInto(s.tmp.data());
+    resample(s.tmp.data(), s.half + 1, profPow.data(), PROFN, s.half / static_cast<double>(PROFN - 1));
+    for (int i = 0; i < PROFN; ++i)
+        learnedDb[static_cast<size_t>(i)] = profile::levelOfPower(profPow[static_cast<size_t>(i)]);
+    std::copy(learnedDb.begin(), learnedDb.end(), profDb.begin());
+    profFs = fs;
+    hasProfile = true;
+    rebuildProfilePower();
+    projectProfile(s);
 }
 
 void Engine::applySettings() noexcept
 {
     WindowSet& s = *current;
     rule = gainConstants(p[THRESHOLD], p[SMOOTHING], p[RELEASE], s.hopT);
-    listenOn = listenRequest.load();
+    listenOn = switches.listenRequested();
     mixOverride = listenOn ? 100.0 : -1.0;
     updateSmoothingWidths(s, p[SMOOTHING]);
     updateFloor(s, p[REDUCTION], p[TILT]);
@@ -211,7 +291,8 @@ void Engine::processWindow(WindowSet& s) noexcept
     const double* nz = autoFloor ? s.nAd.data() : s.noise.data();
     if (learning)
     {
-        // The LEARN statistics of a heard window are gathered here.
+        if (heard)
+            LearnStats::of(s).hear(s.psd.data());
         std::fill(s.tmp.begin(), s.tmp.end(), 1.0);
     }
     else
@@ -229,8 +310,32 @@ void Engine::processWindow(WindowSet& s) noexcept
     applyGains(s);
     s.fft.inverseUnscaled();
     overlapAdd(s);
+    bandStep(s, nz);
+}
 
-    // The screen bands and the reduction reading of this window are computed here.
+// While learning the noise curve shows the mean heard so far.
+void Engine::bandStep(WindowSet& s, const double* nz) noexcept
+{
+    const bool cut = lis > 0.5;
+    const BandMap map = BandMap::of(s);
+    if (learning)
+        red = bands.compute(s.psd.data(), s.gain.data(), s.acc.data(), s.cnt > 0 ? 1.0 / s.cnt : 0.0, cut, map);
+    else
+        red = bands.compute(s.psd.data(), s.gain.data(), nz, 1.0, cut, map);
+    screen.publish(bands);
+}
+
+void Engine::showSnapshot() noexcept
+{
+    const WindowSet& s = *current;
+    ScreenData::Shown shown;
+    shown.reduction = static_cast<float>(red);
+    shown.learning = learning;
+    shown.learnT = static_cast<float>(s.cnt * s.hopT);
+    shown.prof = hasProfile;
+    shown.autoFloor = autoFloor;
+    shown.size = s.size;
+    screen.show(shown);
 }
 
 // Windows the ring, oldest sample first, into the transform's input: left in the real part,

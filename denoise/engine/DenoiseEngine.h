@@ -1,18 +1,23 @@
 #pragma once
 
+#include "BandLevels.h"
 #include "GainRule.h"
+#include "LearnStats.h"
+#include "ProfileExchange.h"
+#include "ProfileLevels.h"
+#include "ScreenData.h"
+#include "Switches.h"
 #include "WindowSet.h"
 
 #include "Shared/vst3/QiroFx/Processor.h"
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
 namespace denoise
 {
 
-inline constexpr int PROFN = 2049;      // points of a noise profile, 0 Hz to fs / 2
+using profile::PROFN;
 
 // Window size for a quality (0 Fast, 1 Balanced, 2 Fine) at a sample rate: the base size
 // 1024, 2048 or 4096, doubled above 70 kHz and doubled again above 140 kHz so that a window
@@ -35,25 +40,39 @@ bool adaptiveOf(float mode) noexcept;
 // snapshot. Per window: window the ring, forward transform, power, tracker (heard windows),
 // noise reference, LEARN statistics or gain rule, smoothing, guard, gains, inverse transform,
 // overlap-add, screen bands.
+//
+// Threads: run and the window steps on the audio thread, which only ever tries its hand-over
+// locks once; setSwitch, message, idle, stateText, restoreText and report on the message
+// thread. What crosses goes through the switches, the profile exchange and the screen data.
 class Engine : public qiro::fx::Processor
 {
 public:
     Engine();
     ~Engine() override;
 
+    // Message thread: LEARN results collected, the kept profile saved and restored.
+    int idle(const float* settings) override;
+    juce::String stateText() override;
+    void restoreText(const juce::String& text) override;
+
 protected:
     void start() override;
     void reset() override;
     int latencyFor() override;
     void run(double* L, double* R, int n) override;
+    void report(juce::DynamicObject& record) override;
     void setSwitch(const juce::String& key, const juce::var& value) override;
+    void message(const juce::var& msg) override;
 
 private:
     WindowSet* setOfSize(int n) noexcept;
     bool followDelay() noexcept;
     void startSet(WindowSet& s) noexcept;
     void projectProfile(WindowSet& s) noexcept;
+    void rebuildProfilePower() noexcept;
+    void adoptInbox(InboxCommand command) noexcept;
     void followLearnSwitch() noexcept;
+    void learnProfile(WindowSet& s, LearnStats& stats) noexcept;
     void applySettings() noexcept;
     void processSamples(double* L, double* R, int n) noexcept;
     void processWindow(WindowSet& s) noexcept;
@@ -61,6 +80,8 @@ private:
     double spectrumPower(WindowSet& s) noexcept;
     void applyGains(WindowSet& s) noexcept;
     void overlapAdd(WindowSet& s) noexcept;
+    void bandStep(WindowSet& s, const double* nz) noexcept;
+    void showSnapshot() noexcept;
 
     // Window sets, one per quality; built by start(), used by the audio thread only.
     std::unique_ptr<WindowSet> sets[3];
@@ -87,9 +108,15 @@ private:
     // Mean reduction of the last window in dB (audio thread).
     double red = 0.0;
 
-    // Switches: written by the message thread (setSwitch), read once per block by run().
-    std::atomic<bool> learnRequest { false };
-    std::atomic<bool> listenRequest { false };
+    // The screen's band levels of the last window (audio thread).
+    BandLevels bands;
+
+    // LEARN and LISTEN: set by the message thread, read once per block by run().
+    Switches switches;
+    // Profiles and LEARN outcomes between the two threads (its own locks and atomics).
+    ProfileExchange exchange;
+    // Band levels and the per-block snapshot, audio thread to report() (its own lock and atomics).
+    ScreenData screen;
 };
 
 } // namespace denoise

@@ -32,13 +32,13 @@ void WindowSet::build(int n, int base, double fs)
         v->assign(nb, 0.0);
     cs.assign(nb + 1, 0.0);
     store.assign(SUBS * nb, 0.0);
-    seg.assign(SEG_MAX * nb, 0.0);
-    srt.assign(SEG_MAX, 0.0);
+    seg.assign(LearnStats::SEG_MAX * nb, 0.0);
+    srt.assign(LearnStats::SEG_MAX, 0.0);
     wSm.assign(nb, 0);
     wPk.assign(nb, 0);
-    bLo.assign(BANDS, 0);
-    bHi.assign(BANDS, 0);
-    bFr.assign(BANDS, 0.0);
+    bLo.assign(BandMap::BANDS, 0);
+    bHi.assign(BandMap::BANDS, 0);
+    bFr.assign(BandMap::BANDS, 0.0);
     sn = 0;
     sLen = 0;
     ns = 0;
@@ -49,8 +49,8 @@ void WindowSet::build(int n, int base, double fs)
     fft.build(n);
     buildTrackerConstants(*this, base);
     buildLogFrequencies(*this);
-    refDb = 10.0 * std::log10(2.0 * n / (M_PI * M_PI));
-    // The screen band map (bLo, bHi, bFr) is filled by the band-map builder.
+    refDb = BandMap::refDbFor(n);
+    BandMap::build(n, fs, bLo.data(), bHi.data(), bFr.data());
 
     clear();
 }

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "BandMap.h"
 #include "Fft.h"
+#include "LearnStats.h"
 
 #include <vector>
 
 namespace denoise
 {
 
-inline constexpr int BANDS = 96;        // screen bands, 20 Hz to 20 kHz
 inline constexpr int SUBS = 6;          // stretches the noise tracker keeps
-inline constexpr int SEG_MAX = 32;      // LEARN stretches kept
 
 // Everything one window size needs: built once when the engine is prepared, never resized, so
 // the audio thread only ever clears and uses it. Arrays of nb = half + 1 values run over the
@@ -49,21 +49,21 @@ struct WindowSet
     std::vector<double> lg;
     std::vector<double> store;      // SUBS x nb
     std::vector<double> logF;
-    std::vector<double> seg;        // SEG_MAX x nb
+    std::vector<double> seg;        // LearnStats::SEG_MAX x nb
     std::vector<double> sacc;
     int sn = 0;
     int sLen = 0;
     int ns = 0;
-    std::vector<double> srt;        // SEG_MAX
+    std::vector<double> srt;        // LearnStats::SEG_MAX
     std::vector<int> wSm;
     std::vector<int> wPk;
     int sub = 0;
     int warm = 0;
-    std::vector<int> bLo, bHi;      // BANDS each
+    std::vector<int> bLo, bHi;      // BandMap::BANDS each
     double aS = 0.0;
     double bias = 1.0;
     double refDb = 0.0;
-    std::vector<double> bFr;        // BANDS
+    std::vector<double> bFr;        // BandMap::BANDS
     int pos = 0;
     int opos = 0;
     int fill = 0;

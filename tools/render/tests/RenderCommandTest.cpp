@@ -13,12 +13,6 @@ namespace
 
 constexpr int LATENCY = 2048;
 
-#if QIRO_UBSAN_BUILD
- #define SKIP_FLAC_READING() GTEST_SKIP() << "JUCE's FLAC reader shifts negative samples (undefined behaviour)"
-#else
- #define SKIP_FLAC_READING() (void) 0
-#endif
-
 // A fresh folder per test, and a console that keeps what the command says.
 class CommandTest : public testing::Test
 {
@@ -104,8 +98,6 @@ class FormatKept : public CommandTest, public testing::WithParamInterface<Format
 TEST_P(FormatKept, OutputKeepsChannelsRateDepthAndAlignment)
 {
     const auto c = GetParam();
-    if (juce::String(c.extension) == "flac")
-        SKIP_FLAC_READING();
     const SampleFormat format { c.rate, c.channels, c.bits, c.isFloat };
     const juce::String in = juce::String("in.") + c.extension, outName = juce::String("out.") + c.extension;
     const auto input = writeInput(in, format, 12345);
@@ -141,7 +133,6 @@ INSTANTIATE_TEST_SUITE_P(Formats, FormatKept,
 
 TEST_F(CommandTest, FloatIntoFlacIsStoredAt24Bits)
 {
-    SKIP_FLAC_READING();
     writeInput("in.wav", { 48000.0, 2, 32, true }, 5000);
     ASSERT_EQ(run("in.wav out.flac"), 0) << err;
     SampleFormat got;
