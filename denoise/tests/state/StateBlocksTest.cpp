@@ -26,6 +26,12 @@ struct Case
     std::function<void(qiro::ShellProcessor&)> make;
 };
 
+// The profile a LEARN run would have kept, in its saved text form.
+juce::String learnedProfile()
+{
+    return rig::profileText(48000.0, rig::hissLevel);
+}
+
 std::vector<Case> cases()
 {
     return {
@@ -38,6 +44,13 @@ std::vector<Case> cases()
               rig::setParam(p, "bypass", 1.0f);
               p.setUiText(PAGE_TEXT);
               p.winScale = 1.25;
+          } },
+        { "profile.bin", 18.0f, 2.0f, 0.0f, {}, 0.0, learnedProfile(),
+          [](qiro::ShellProcessor& p)
+          {
+              rig::setParam(p, "reduction", 18.0f);
+              rig::setParam(p, "threshold", 2.0f);
+              p.engine->restoreText(learnedProfile());
           } },
     };
 }
