@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace qiro
 {
@@ -40,9 +41,11 @@ std::unique_ptr<Engine> makeEngine(const PluginDescriptor& descriptor)
     return engine;
 }
 
+// A NaN fails the comparison too; written as a select so that loops over it run several
+// samples at once.
 float finiteOrZero(float x) noexcept
 {
-    return std::isfinite(x) ? x : 0.0f;
+    return std::abs(x) <= std::numeric_limits<float>::max() ? x : 0.0f;
 }
 
 void growTo(juce::AudioBuffer<float>& buffer, int numSamples)
@@ -211,13 +214,20 @@ void ShellProcessor::delayInput(const juce::AudioBuffer<float>& buffer, int chan
                 out[i] = finiteOrZero(in[i]);
             continue;
         }
+        // In straight runs up to the line's end: within a run every cell is read, then written.
         float* line = dryDelay.getWritePointer(c);
         int p = dryDelayPos;
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n;)
         {
-            out[i] = line[p];
-            line[p] = finiteOrZero(in[i]);
-            if (++p == delay)
+            const int run = std::min(n - i, delay - p);
+            for (int k = 0; k < run; ++k)
+            {
+                out[i + k] = line[p + k];
+                line[p + k] = finiteOrZero(in[i + k]);
+            }
+            i += run;
+            p += run;
+            if (p == delay)
                 p = 0;
         }
     }
@@ -232,26 +242,57 @@ void ShellProcessor::crossfadeAndMeter(juce::AudioBuffer<float>& buffer, int cha
 
     float blockPeak = 0.0f;
     double sum = 0.0;
-    for (int i = 0; i < n; ++i)
+    if (bypassMix == goal && chans == 2)
+        steadyCrossfade(buffer, n, blockPeak, sum);
+    else
     {
-        if (bypassMix < goal)
-            bypassMix = std::min(goal, bypassMix + bypassStep);
-        else if (bypassMix > goal)
-            bypassMix = std::max(goal, bypassMix - bypassStep);
-
-        for (int c = 0; c < chans; ++c)
+        for (int i = 0; i < n; ++i)
         {
-            float* data = buffer.getWritePointer(c);
-            const float w = finiteOrZero(data[i]);
-            const float out = dryBuffer.getReadPointer(c)[i] * bypassMix + (1.0f - bypassMix) * w;
-            data[i] = out;
-            blockPeak = std::max(blockPeak, std::abs(out));
-            sum += (double) out * (double) out;
+            if (bypassMix < goal)
+                bypassMix = std::min(goal, bypassMix + bypassStep);
+            else if (bypassMix > goal)
+                bypassMix = std::max(goal, bypassMix - bypassStep);
+
+            for (int c = 0; c < chans; ++c)
+            {
+                float* data = buffer.getWritePointer(c);
+                const float w = finiteOrZero(data[i]);
+                const float out = dryBuffer.getReadPointer(c)[i] * bypassMix + (1.0f - bypassMix) * w;
+                data[i] = out;
+                blockPeak = std::max(blockPeak, std::abs(out));
+                sum += (double) out * (double) out;
+            }
         }
     }
 
     peak.exchange(std::max(peak.load(), blockPeak));
     rms.exchange((float) std::sqrt(sum / ((double) chans * (double) n)));
+}
+
+// The crossfade of crossfadeAndMeter for two channels while bypassMix rests: the same
+// arithmetic in the same order, with the per-sample step and the channel loop taken out.
+void ShellProcessor::steadyCrossfade(juce::AudioBuffer<float>& buffer, int n, float& blockPeak, double& sum) const
+{
+    const float mixDry = bypassMix;
+    const float mixWet = 1.0f - bypassMix;
+    float* left = buffer.getWritePointer(0);
+    float* right = buffer.getWritePointer(1);
+    const float* dryLeft = dryBuffer.getReadPointer(0);
+    const float* dryRight = dryBuffer.getReadPointer(1);
+    float top = blockPeak;
+    double total = sum;
+    for (int i = 0; i < n; ++i)
+    {
+        const float l = dryLeft[i] * mixDry + mixWet * finiteOrZero(left[i]);
+        const float r = dryRight[i] * mixDry + mixWet * finiteOrZero(right[i]);
+        left[i] = l;
+        right[i] = r;
+        top = std::max(top, std::max(std::abs(l), std::abs(r)));
+        total += (double) l * (double) l;
+        total += (double) r * (double) r;
+    }
+    blockPeak = top;
+    sum = total;
 }
 
 HostInfo ShellProcessor::readHostInfo()
