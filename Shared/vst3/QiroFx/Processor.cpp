@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qiro::fx
 {
 
@@ -40,6 +44,36 @@ void raise(std::atomic<float>& hold, double value) noexcept
     if (v > hold.load(std::memory_order_relaxed))
         hold.store(v, std::memory_order_relaxed);
 }
+
+#if defined(__SSE2__)
+// Two samples at a time with the same operations, in the same order, as the scalar code, so the
+// results are the same to the last bit.
+const __m128d ABS_MASK = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
+
+__m128d loadTwo(const float* x) noexcept
+{
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x))));
+}
+
+void storeTwo(float* x, __m128d v) noexcept
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(x), _mm_castps_si128(_mm_cvtpd_ps(v)));
+}
+
+// clean() of two samples: a NaN fails the magnitude test, infinities clamp.
+__m128d cleanTwo(__m128d v) noexcept
+{
+    const __m128d c = _mm_min_pd(_mm_max_pd(v, _mm_set1_pd(-LIMIT)), _mm_set1_pd(LIMIT));
+    return _mm_and_pd(_mm_cmpge_pd(_mm_and_pd(v, ABS_MASK), _mm_set1_pd(1e-20)), c);
+}
+
+double largest(__m128d v, double also) noexcept
+{
+    const double a = _mm_cvtsd_f64(v);
+    const double b = _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
+    return std::max(also, std::max(a, b));
+}
+#endif
 
 double secondsSince(std::chrono::steady_clock::time_point t0) noexcept
 {
@@ -275,9 +309,22 @@ void Processor::alignDry(const double* L, const double* R, int n)
 void Processor::cleanInput(const float* left, const float* right, double* L, double* R, int n) noexcept
 {
     double peak = peakIn;
+    int i = 0;
+#if defined(__SSE2__)
+    __m128d top = _mm_setzero_pd();
+    for (; i + 2 <= n; i += 2)
+    {
+        const __m128d l = cleanTwo(loadTwo(left + i));
+        const __m128d r = right != nullptr ? cleanTwo(loadTwo(right + i)) : l;
+        _mm_storeu_pd(L + i, l);
+        _mm_storeu_pd(R + i, r);
+        top = _mm_max_pd(top, _mm_max_pd(_mm_and_pd(l, ABS_MASK), _mm_and_pd(r, ABS_MASK)));
+    }
+    peak = largest(top, peak);
+#endif
     if (right != nullptr)
     {
-        for (int i = 0; i < n; ++i)
+        for (; i < n; ++i)
         {
             L[i] = clean(left[i]);
             R[i] = clean(right[i]);
@@ -286,7 +333,7 @@ void Processor::cleanInput(const float* left, const float* right, double* L, dou
     }
     else
     {
-        for (int i = 0; i < n; ++i)
+        for (; i < n; ++i)
         {
             L[i] = clean(left[i]);
             R[i] = L[i];
@@ -311,7 +358,33 @@ bool Processor::writeSteady(float* left, float* right, const double* L, const do
 
     double peak = peakOut;
     bool faulty = false;
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+#if defined(__SSE2__)
+    {
+        const __m128d wetV = _mm_set1_pd(wet), gV = _mm_set1_pd(g), fV = _mm_set1_pd(f);
+        const __m128d hi = _mm_set1_pd(OUTPUT_BOUND), lo = _mm_set1_pd(-OUTPUT_BOUND);
+        __m128d top = _mm_setzero_pd();
+        __m128d allOk = _mm_cmpeq_pd(top, top);
+        for (; i + 2 <= n; i += 2)
+        {
+            const __m128d dl = _mm_loadu_pd(dryL + i), dr = _mm_loadu_pd(dryR + i);
+            __m128d l = _mm_mul_pd(_mm_mul_pd(_mm_add_pd(dl, _mm_mul_pd(wetV, _mm_sub_pd(_mm_loadu_pd(L + i), dl))), gV), fV);
+            __m128d r = _mm_mul_pd(_mm_mul_pd(_mm_add_pd(dr, _mm_mul_pd(wetV, _mm_sub_pd(_mm_loadu_pd(R + i), dr))), gV), fV);
+            const __m128d ok = _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(l, lo), _mm_cmplt_pd(l, hi)),
+                                          _mm_and_pd(_mm_cmpgt_pd(r, lo), _mm_cmplt_pd(r, hi)));
+            allOk = _mm_and_pd(allOk, ok);
+            l = _mm_and_pd(ok, l);
+            r = _mm_and_pd(ok, r);
+            storeTwo(left + i, l);
+            if (right != nullptr)
+                storeTwo(right + i, r);
+            top = _mm_max_pd(top, _mm_max_pd(_mm_and_pd(l, ABS_MASK), _mm_and_pd(r, ABS_MASK)));
+        }
+        faulty = _mm_movemask_pd(allOk) != 3;
+        peak = largest(top, peak);
+    }
+#endif
+    for (; i < n; ++i)
     {
         double l = (dryL[i] + wet * (L[i] - dryL[i])) * g * f;
         double r = (dryR[i] + wet * (R[i] - dryR[i])) * g * f;
