@@ -7,6 +7,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qiro
 {
 
@@ -281,7 +285,33 @@ void ShellProcessor::steadyCrossfade(juce::AudioBuffer<float>& buffer, int n, fl
     const float* dryRight = dryBuffer.getReadPointer(1);
     float top = blockPeak;
     double total = sum;
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+#if defined(__SSE2__)
+    // Four samples at a time with the scalar loop's operations; the sum of squares stays one
+    // running sum in the scalar loop's order.
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 largestFinite = _mm_set1_ps(std::numeric_limits<float>::max());
+    const __m128 dryV = _mm_set1_ps(mixDry), wetV = _mm_set1_ps(mixWet);
+    const auto finite = [&](__m128 x) { return _mm_and_ps(_mm_cmple_ps(_mm_and_ps(x, absMask), largestFinite), x); };
+    __m128 topV = _mm_setzero_ps();
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 l = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(dryLeft + i), dryV), _mm_mul_ps(wetV, finite(_mm_loadu_ps(left + i))));
+        const __m128 r = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(dryRight + i), dryV), _mm_mul_ps(wetV, finite(_mm_loadu_ps(right + i))));
+        _mm_storeu_ps(left + i, l);
+        _mm_storeu_ps(right + i, r);
+        topV = _mm_max_ps(topV, _mm_max_ps(_mm_and_ps(l, absMask), _mm_and_ps(r, absMask)));
+    }
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, topV);
+    top = std::max(std::max(top, std::max(lanes[0], lanes[1])), std::max(lanes[2], lanes[3]));
+    for (int k = 0; k < i; ++k)
+    {
+        total += (double) left[k] * (double) left[k];
+        total += (double) right[k] * (double) right[k];
+    }
+#endif
+    for (; i < n; ++i)
     {
         const float l = dryLeft[i] * mixDry + mixWet * finiteOrZero(left[i]);
         const float r = dryRight[i] * mixDry + mixWet * finiteOrZero(right[i]);
