@@ -20,11 +20,6 @@ namespace
 
 constexpr int BLOCK = 512;
 
-void keepJuceAlive()
-{
-    static juce::ScopedJuceInitialiser_GUI juce;
-}
-
 // A prepared processor and ten seconds of input: white noise at -30 dBFS RMS with a 1 kHz tone
 // at -20 dBFS, different noise on each side.
 class Feed
@@ -68,7 +63,6 @@ private:
 
 void processBlockRate(benchmark::State& state)
 {
-    keepJuceAlive();
     Feed feed(static_cast<double>(state.range(0)));
     for (auto _ : state)
         feed.block();
@@ -82,7 +76,6 @@ BENCHMARK(processBlockRate)->ArgName("fs")->Arg(44100)->Arg(48000)->Arg(96000)->
 // by construction.
 void processBlockWorst(benchmark::State& state)
 {
-    keepJuceAlive();
     Feed feed(static_cast<double>(state.range(0)));
     const int blocks = static_cast<int>(60.0 * feed.fs / BLOCK);
     std::vector<double> times;
@@ -113,4 +106,15 @@ BENCHMARK(processBlockWorst)->ArgName("fs")->Arg(44100)->Arg(48000)->Arg(96000)-
 
 } // namespace
 
-BENCHMARK_MAIN();
+// JUCE lives for exactly the run: a static initialiser would be torn down after the
+// framework's own statics and crash the exit.
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
