@@ -103,6 +103,7 @@ static void boxRun(double* out, const double* cs, int from, int to, int w) noexc
 
 // The smoothed power of every bin: its own power where wSm is 0, else the average over
 // k - w..k + w cut to 0..h. Bins with the same width and a whole box go as one run.
+DENOISE_VECTOR_CLONES
 static void smoothPowers(double* out, const double* psd, const double* cs, const int* wSm, int h) noexcept
 {
     int k = 0;
