@@ -83,7 +83,6 @@ private:
     void processMidiEffect(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void delayInput(const juce::AudioBuffer<float>& buffer, int chans, int n);
     void crossfadeAndMeter(juce::AudioBuffer<float>& buffer, int chans, int n);
-    void steadyCrossfade(juce::AudioBuffer<float>& buffer, int n, float& blockPeak, double& sum) const;
     void readSideChain(const juce::AudioBuffer<float>& buffer, int n, const float*& left, const float*& right);
     bool bypassOn() const;
 
