@@ -24,11 +24,6 @@ double threadCpuSeconds()
     return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
 }
 
-void initialiseJuceOnce()
-{
-    static juce::ScopedJuceInitialiser_GUI juce;
-}
-
 // A prepared product fed with a second of hiss under a few tones, so that no window is silent.
 class Rig
 {
@@ -72,7 +67,6 @@ private:
 
 void ShellBlock(benchmark::State& state)
 {
-    initialiseJuceOnce();
     Rig rig((double) state.range(0));
     for (auto _ : state)
         rig.block();
@@ -85,7 +79,6 @@ BENCHMARK(ShellBlock)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000)->Unit(ben
 // of audio holds thousands of them and the worst block is the one that carries a window.
 void ShellWorstBlock(benchmark::State& state)
 {
-    initialiseJuceOnce();
     Rig rig((double) state.range(0));
     const int blocks = (int) (60.0 * rig.sampleRate / BLOCK);
     std::vector<double> took((size_t) blocks);
@@ -124,4 +117,15 @@ BENCHMARK(ShellWorstBlock)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000)->Ite
 
 } // namespace
 
-BENCHMARK_MAIN();
+// JUCE lives for exactly the run: a static initialiser would be torn down after the
+// framework's own statics and crash the exit.
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -92,6 +92,46 @@ void updateFloor(WindowSet& s, float reduction, float tilt) noexcept
     }
 }
 
+// Box averages over the bins [from, to), all with the same half-width w and a whole box inside
+// 0..h: the loads run in step and the loop needs no branch.
+static void boxRun(double* out, const double* cs, int from, int to, int w) noexcept
+{
+    const double inv = INVERSE_COUNT[static_cast<size_t>(2 * w + 1)];
+    for (int k = from; k < to; ++k)
+        out[k] = (cs[k + w + 1] - cs[k - w]) * inv;
+}
+
+// The smoothed power of every bin: its own power where wSm is 0, else the average over
+// k - w..k + w cut to 0..h. Bins with the same width and a whole box go as one run.
+DENOISE_VECTOR_CLONES
+static void smoothPowers(double* out, const double* psd, const double* cs, const int* wSm, int h) noexcept
+{
+    int k = 0;
+    while (k <= h)
+    {
+        const int w = wSm[k];
+        if (w <= 0)
+        {
+            out[k] = psd[k];
+            ++k;
+            continue;
+        }
+        if (k - w < 0 || k + w > h)
+        {
+            const int lo = std::max(0, k - w);
+            const int hi = std::min(h, k + w);
+            out[k] = (cs[hi + 1] - cs[lo]) * INVERSE_COUNT[static_cast<size_t>(hi - lo + 1)];
+            ++k;
+            continue;
+        }
+        int end = k + 1;
+        while (end <= h && wSm[end] == w && end + w <= h)
+            ++end;
+        boxRun(out, cs, k, end, w);
+        k = end;
+    }
+}
+
 DENOISE_VECTOR_CLONES
 void targetGains(WindowSet& s, const double* nz, const GainConstants& c) noexcept
 {
@@ -102,22 +142,8 @@ void targetGains(WindowSet& s, const double* nz, const GainConstants& c) noexcep
 
     // The smoothed power goes into tmp first; the estimate then runs bin by bin with no
     // look-ups, which lets it run several bins at once.
-    const int* wSm = s.wSm.data();
+    smoothPowers(s.tmp.data(), psd, cs, s.wSm.data(), h);
     double* tmp = s.tmp.data();
-    for (int k = 0; k <= h; ++k)
-    {
-        const int w = wSm[k];
-        if (w > 0)
-        {
-            const int lo = std::max(0, k - w);
-            const int hi = std::min(h, k + w);
-            tmp[k] = (cs[hi + 1] - cs[lo]) * INVERSE_COUNT[static_cast<size_t>(hi - lo + 1)];
-        }
-        else
-        {
-            tmp[k] = psd[k];
-        }
-    }
 
     double* prior = s.prior.data();
     const double* fl = s.floor.data();

@@ -160,8 +160,11 @@ void limitSteadyTones(WindowSet& s) noexcept
         return;
     for (int pass = 1; pass < PEAK_PASSES; ++pass)
     {
+        // The pass reads sums no further than 2 x REACH + 1 past the last lowered bin; those
+        // beyond keep stale values that no pass reads (each pass renews from its own lo).
         double* cs = s.cs.data();
-        for (int k = lo; k <= h; ++k)
+        const int last = std::min(h, hi + 2 * REACH);
+        for (int k = lo; k <= last; ++k)
             cs[k + 1] = cs[k] + s.lg[k];
         const int from = std::max(1, lo - REACH);
         const int to = std::min(h, hi + REACH);

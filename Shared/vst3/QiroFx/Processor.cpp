@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qiro::fx
 {
 
@@ -41,6 +45,36 @@ void raise(std::atomic<float>& hold, double value) noexcept
         hold.store(v, std::memory_order_relaxed);
 }
 
+#if defined(__SSE2__)
+// Two samples at a time with the same operations, in the same order, as the scalar code, so the
+// results are the same to the last bit.
+const __m128d ABS_MASK = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
+
+__m128d loadTwo(const float* x) noexcept
+{
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x))));
+}
+
+void storeTwo(float* x, __m128d v) noexcept
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(x), _mm_castps_si128(_mm_cvtpd_ps(v)));
+}
+
+// clean() of two samples: a NaN fails the magnitude test, infinities clamp.
+__m128d cleanTwo(__m128d v) noexcept
+{
+    const __m128d c = _mm_min_pd(_mm_max_pd(v, _mm_set1_pd(-LIMIT)), _mm_set1_pd(LIMIT));
+    return _mm_and_pd(_mm_cmpge_pd(_mm_and_pd(v, ABS_MASK), _mm_set1_pd(1e-20)), c);
+}
+
+double largest(__m128d v, double also) noexcept
+{
+    const double a = _mm_cvtsd_f64(v);
+    const double b = _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
+    return std::max(also, std::max(a, b));
+}
+#endif
+
 double secondsSince(std::chrono::steady_clock::time_point t0) noexcept
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -49,10 +83,11 @@ double secondsSince(std::chrono::steady_clock::time_point t0) noexcept
 
 double clean(float x) noexcept
 {
+    // Written without branches so that a chunk's samples are cleaned several at a time: a NaN
+    // fails the magnitude test and becomes 0 like the tiny values.
     const double v = x;
-    if (std::isnan(v) || (v > -1e-20 && v < 1e-20))
-        return 0.0;
-    return std::clamp(v, -LIMIT, LIMIT);
+    const double c = std::min(std::max(v, -LIMIT), LIMIT);
+    return std::abs(v) >= 1e-20 ? c : 0.0;
 }
 
 Processor::Processor(int numSettings_, int mixIndex_, int outIndex_, int bypassIndex_)
@@ -155,12 +190,7 @@ void Processor::chunk(float* left, float* right, int off, int n)
     double L[CHUNK], R[CHUNK];
 
     readSideChain(off, n);
-    for (int i = 0; i < n; ++i)
-    {
-        L[i] = clean(left[i]);
-        R[i] = right != nullptr ? clean(right[i]) : L[i];
-        peakIn = std::max({ peakIn, std::abs(L[i]), std::abs(R[i]) });
-    }
+    cleanInput(left, right, L, R, n);
 
     const double g0 = gate;
     const double g1 = fade(n);
@@ -174,29 +204,10 @@ void Processor::chunk(float* left, float* right, int off, int n)
     gain = glide(gain0, targetGain(), k);
     byp = glide(byp0, targetBypass(), k);
 
-    bool faulty = false;
-    for (int i = 0; i < n; ++i)
-    {
-        const double u = (i + 1) / static_cast<double>(n);
-        const double b = byp0 + (byp - byp0) * u;
-        const double wet = (mix0 + (mix - mix0) * u) * (1.0 - b);
-        const double gn = gain0 + (gain - gain0) * u;
-        const double g = gn + b * (1.0 - gn);
-        const double e = g0 + (g1 - g0) * u;
-        const double f = e * e * (3.0 - 2.0 * e);
-
-        double l = (dryL[i] + wet * (L[i] - dryL[i])) * g * f;
-        double r = (dryR[i] + wet * (R[i] - dryR[i])) * g * f;
-        if (! outputOk(l, r))
-        {
-            l = r = 0.0;
-            faulty = true;
-        }
-        left[i] = static_cast<float>(l);
-        if (right != nullptr)
-            right[i] = static_cast<float>(r);
-        peakOut = std::max({ peakOut, std::abs(l), std::abs(r) });
-    }
+    const bool steady = mix == mix0 && gain == gain0 && byp == byp0 && g1 == g0;
+    const bool faulty = steady ? writeSteady(left, right, L, R, n, mix0, gain0, byp0, g0)
+                               : writeGliding(left, right, L, R, n, { mix0, gain0, byp0, g0 },
+                                              { mix, gain, byp, g1 });
 
     if (faulty)
         recoverFromFault();
@@ -262,20 +273,163 @@ double Processor::fade(int n)
     return g1;
 }
 
+// All writes of the chunk come before its reads: a read only ever meets a cell written earlier
+// in the same chunk (the delay is far shorter than the line), so this is the same as writing and
+// reading sample by sample. Each side wraps at most once, so each is two straight runs.
 void Processor::alignDry(const double* L, const double* R, int n)
 {
     float* lineL = dry[0].data();
     float* lineR = dry[1].data();
-    for (int i = 0; i < n; ++i)
+    const int firstWrite = std::min(n, DLEN - dpos);
+    for (int i = 0; i < firstWrite; ++i)
     {
-        const int32_t w = (dpos + i) & MASK;
-        lineL[w] = static_cast<float>(L[i]);
-        lineR[w] = static_cast<float>(R[i]);
-        const int32_t r = (dpos + i + DLEN - lat) & MASK;
-        dryL[i] = lineL[r];
-        dryR[i] = lineR[r];
+        lineL[dpos + i] = static_cast<float>(L[i]);
+        lineR[dpos + i] = static_cast<float>(R[i]);
+    }
+    for (int i = firstWrite; i < n; ++i)
+    {
+        lineL[i - firstWrite] = static_cast<float>(L[i]);
+        lineR[i - firstWrite] = static_cast<float>(R[i]);
+    }
+    const int32_t from = (dpos + DLEN - lat) & MASK;
+    const int firstRead = std::min(n, DLEN - from);
+    for (int i = 0; i < firstRead; ++i)
+    {
+        dryL[i] = lineL[from + i];
+        dryR[i] = lineR[from + i];
+    }
+    for (int i = firstRead; i < n; ++i)
+    {
+        dryL[i] = lineL[i - firstRead];
+        dryR[i] = lineR[i - firstRead];
     }
     dpos = (dpos + n) & MASK;
+}
+
+void Processor::cleanInput(const float* left, const float* right, double* L, double* R, int n) noexcept
+{
+    double peak = peakIn;
+    int i = 0;
+#if defined(__SSE2__)
+    __m128d top = _mm_setzero_pd();
+    for (; i + 2 <= n; i += 2)
+    {
+        const __m128d l = cleanTwo(loadTwo(left + i));
+        const __m128d r = right != nullptr ? cleanTwo(loadTwo(right + i)) : l;
+        _mm_storeu_pd(L + i, l);
+        _mm_storeu_pd(R + i, r);
+        top = _mm_max_pd(top, _mm_max_pd(_mm_and_pd(l, ABS_MASK), _mm_and_pd(r, ABS_MASK)));
+    }
+    peak = largest(top, peak);
+#endif
+    if (right != nullptr)
+    {
+        for (; i < n; ++i)
+        {
+            L[i] = clean(left[i]);
+            R[i] = clean(right[i]);
+            peak = std::max(peak, std::max(std::abs(L[i]), std::abs(R[i])));
+        }
+    }
+    else
+    {
+        for (; i < n; ++i)
+        {
+            L[i] = clean(left[i]);
+            R[i] = L[i];
+            peak = std::max(peak, std::abs(L[i]));
+        }
+    }
+    peakIn = peak;
+}
+
+// The glide and fade expressions of writeGliding with every start equal to its end: each
+// evaluates to the same value at every sample, so they are taken once.
+bool Processor::writeSteady(float* left, float* right, const double* L, const double* R, int n, double mix0,
+                            double gain0, double byp0, double g0) noexcept
+{
+    const double u = 1.0;
+    const double b = byp0 + (byp0 - byp0) * u;
+    const double wet = (mix0 + (mix0 - mix0) * u) * (1.0 - b);
+    const double gn = gain0 + (gain0 - gain0) * u;
+    const double g = gn + b * (1.0 - gn);
+    const double e = g0 + (g0 - g0) * u;
+    const double f = e * e * (3.0 - 2.0 * e);
+
+    double peak = peakOut;
+    bool faulty = false;
+    int i = 0;
+#if defined(__SSE2__)
+    {
+        const __m128d wetV = _mm_set1_pd(wet), gV = _mm_set1_pd(g), fV = _mm_set1_pd(f);
+        const __m128d hi = _mm_set1_pd(OUTPUT_BOUND), lo = _mm_set1_pd(-OUTPUT_BOUND);
+        __m128d top = _mm_setzero_pd();
+        __m128d allOk = _mm_cmpeq_pd(top, top);
+        for (; i + 2 <= n; i += 2)
+        {
+            const __m128d dl = _mm_loadu_pd(dryL + i), dr = _mm_loadu_pd(dryR + i);
+            __m128d l = _mm_mul_pd(_mm_mul_pd(_mm_add_pd(dl, _mm_mul_pd(wetV, _mm_sub_pd(_mm_loadu_pd(L + i), dl))), gV), fV);
+            __m128d r = _mm_mul_pd(_mm_mul_pd(_mm_add_pd(dr, _mm_mul_pd(wetV, _mm_sub_pd(_mm_loadu_pd(R + i), dr))), gV), fV);
+            const __m128d ok = _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(l, lo), _mm_cmplt_pd(l, hi)),
+                                          _mm_and_pd(_mm_cmpgt_pd(r, lo), _mm_cmplt_pd(r, hi)));
+            allOk = _mm_and_pd(allOk, ok);
+            l = _mm_and_pd(ok, l);
+            r = _mm_and_pd(ok, r);
+            storeTwo(left + i, l);
+            if (right != nullptr)
+                storeTwo(right + i, r);
+            top = _mm_max_pd(top, _mm_max_pd(_mm_and_pd(l, ABS_MASK), _mm_and_pd(r, ABS_MASK)));
+        }
+        faulty = _mm_movemask_pd(allOk) != 3;
+        peak = largest(top, peak);
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        double l = (dryL[i] + wet * (L[i] - dryL[i])) * g * f;
+        double r = (dryR[i] + wet * (R[i] - dryR[i])) * g * f;
+        const bool ok = outputOk(l, r);
+        faulty |= ! ok;
+        l = ok ? l : 0.0;
+        r = ok ? r : 0.0;
+        left[i] = static_cast<float>(l);
+        if (right != nullptr)
+            right[i] = static_cast<float>(r);
+        peak = std::max(peak, std::max(std::abs(l), std::abs(r)));
+    }
+    peakOut = peak;
+    return faulty;
+}
+
+bool Processor::writeGliding(float* left, float* right, const double* L, const double* R, int n, Glides from,
+                             Glides to) noexcept
+{
+    double peak = peakOut;
+    bool faulty = false;
+    for (int i = 0; i < n; ++i)
+    {
+        const double u = (i + 1) / static_cast<double>(n);
+        const double b = from.byp + (to.byp - from.byp) * u;
+        const double wet = (from.mix + (to.mix - from.mix) * u) * (1.0 - b);
+        const double gn = from.gain + (to.gain - from.gain) * u;
+        const double g = gn + b * (1.0 - gn);
+        const double e = from.gate + (to.gate - from.gate) * u;
+        const double f = e * e * (3.0 - 2.0 * e);
+
+        double l = (dryL[i] + wet * (L[i] - dryL[i])) * g * f;
+        double r = (dryR[i] + wet * (R[i] - dryR[i])) * g * f;
+        if (! outputOk(l, r))
+        {
+            l = r = 0.0;
+            faulty = true;
+        }
+        left[i] = static_cast<float>(l);
+        if (right != nullptr)
+            right[i] = static_cast<float>(r);
+        peak = std::max(peak, std::max(std::abs(l), std::abs(r)));
+    }
+    peakOut = peak;
+    return faulty;
 }
 
 void Processor::clearDry()

@@ -88,6 +88,18 @@ private:
     void readSideChain(int off, int n);
     double fade(int n); // the fade decision; returns the gate at the chunk's end
     void alignDry(const double* L, const double* R, int n);
+    // Cleans the chunk's input into L and R and raises peakIn.
+    void cleanInput(const float* left, const float* right, double* L, double* R, int n) noexcept;
+    // The output step: blends, fades, guards, writes and raises peakOut; true when a pair was
+    // silenced. writeSteady is the case where no glide or fade moves during the chunk.
+    struct Glides
+    {
+        double mix, gain, byp, gate;
+    };
+    bool writeSteady(float* left, float* right, const double* L, const double* R, int n, double mix0,
+                     double gain0, double byp0, double g0) noexcept;
+    bool writeGliding(float* left, float* right, const double* L, const double* R, int n, Glides from,
+                      Glides to) noexcept;
     void clearDry();
     void recoverFromFault();
     double setting(int32_t index, double absent) const noexcept;

@@ -5,6 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qiro
 {
@@ -40,9 +45,11 @@ std::unique_ptr<Engine> makeEngine(const PluginDescriptor& descriptor)
     return engine;
 }
 
+// A NaN fails the comparison too; written as a select so that loops over it run several
+// samples at once.
 float finiteOrZero(float x) noexcept
 {
-    return std::isfinite(x) ? x : 0.0f;
+    return std::abs(x) <= std::numeric_limits<float>::max() ? x : 0.0f;
 }
 
 void growTo(juce::AudioBuffer<float>& buffer, int numSamples)
@@ -50,6 +57,67 @@ void growTo(juce::AudioBuffer<float>& buffer, int numSamples)
     if (buffer.getNumChannels() < 2 || buffer.getNumSamples() < numSamples)
         buffer.setSize(2, std::max(numSamples, buffer.getNumSamples()), true, true, true);
 }
+// The crossfade of crossfadeAndMeter for two channels while bypassMix rests: the same
+// arithmetic, with the per-sample step and the channel loop taken out.
+void steadyCrossfade(juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& dryBuffer, float bypassMix, int n,
+                     float& blockPeak, double& sum)
+{
+    const float mixDry = bypassMix;
+    const float mixWet = 1.0f - bypassMix;
+    float* left = buffer.getWritePointer(0);
+    float* right = buffer.getWritePointer(1);
+    const float* dryLeft = dryBuffer.getReadPointer(0);
+    const float* dryRight = dryBuffer.getReadPointer(1);
+    float top = blockPeak;
+    double total = sum;
+    int i = 0;
+#if defined(__SSE2__)
+    // Four samples at a time with the scalar loop's operations. The sum of squares runs in four
+    // partial sums (it only feeds the meter; the order changes nothing but its last bits).
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 largestFinite = _mm_set1_ps(std::numeric_limits<float>::max());
+    const __m128 dryV = _mm_set1_ps(mixDry), wetV = _mm_set1_ps(mixWet);
+    const auto finite = [&](__m128 x) { return _mm_and_ps(_mm_cmple_ps(_mm_and_ps(x, absMask), largestFinite), x); };
+    __m128 topV = _mm_setzero_ps();
+    __m128d sumLow = _mm_setzero_pd(), sumHigh = _mm_setzero_pd();
+    const auto addSquares = [&](__m128 x) {
+        const __m128d low = _mm_cvtps_pd(x);
+        const __m128d high = _mm_cvtps_pd(_mm_movehl_ps(x, x));
+        sumLow = _mm_add_pd(sumLow, _mm_mul_pd(low, low));
+        sumHigh = _mm_add_pd(sumHigh, _mm_mul_pd(high, high));
+    };
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 l = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(dryLeft + i), dryV), _mm_mul_ps(wetV, finite(_mm_loadu_ps(left + i))));
+        const __m128 r = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(dryRight + i), dryV), _mm_mul_ps(wetV, finite(_mm_loadu_ps(right + i))));
+        _mm_storeu_ps(left + i, l);
+        _mm_storeu_ps(right + i, r);
+        topV = _mm_max_ps(topV, _mm_max_ps(_mm_and_ps(l, absMask), _mm_and_ps(r, absMask)));
+        addSquares(l);
+        addSquares(r);
+    }
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, topV);
+    top = std::max(std::max(top, std::max(lanes[0], lanes[1])), std::max(lanes[2], lanes[3]));
+    alignas(16) double partial[4];
+    _mm_store_pd(partial, sumLow);
+    _mm_store_pd(partial + 2, sumHigh);
+    total += (partial[0] + partial[1]) + (partial[2] + partial[3]);
+#endif
+    for (; i < n; ++i)
+    {
+        const float l = dryLeft[i] * mixDry + mixWet * finiteOrZero(left[i]);
+        const float r = dryRight[i] * mixDry + mixWet * finiteOrZero(right[i]);
+        left[i] = l;
+        right[i] = r;
+        top = std::max(top, std::max(std::abs(l), std::abs(r)));
+        total += (double) l * (double) l;
+        total += (double) r * (double) r;
+    }
+    blockPeak = top;
+    sum = total;
+}
+
 } // namespace
 
 ShellProcessor::ShellProcessor() : ShellProcessor(&describe) {}
@@ -211,13 +279,20 @@ void ShellProcessor::delayInput(const juce::AudioBuffer<float>& buffer, int chan
                 out[i] = finiteOrZero(in[i]);
             continue;
         }
+        // In straight runs up to the line's end: within a run every cell is read, then written.
         float* line = dryDelay.getWritePointer(c);
         int p = dryDelayPos;
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n;)
         {
-            out[i] = line[p];
-            line[p] = finiteOrZero(in[i]);
-            if (++p == delay)
+            const int run = std::min(n - i, delay - p);
+            for (int k = 0; k < run; ++k)
+            {
+                out[i + k] = line[p + k];
+                line[p + k] = finiteOrZero(in[i + k]);
+            }
+            i += run;
+            p += run;
+            if (p == delay)
                 p = 0;
         }
     }
@@ -232,21 +307,26 @@ void ShellProcessor::crossfadeAndMeter(juce::AudioBuffer<float>& buffer, int cha
 
     float blockPeak = 0.0f;
     double sum = 0.0;
-    for (int i = 0; i < n; ++i)
+    if (bypassMix == goal && chans == 2)
+        steadyCrossfade(buffer, dryBuffer, bypassMix, n, blockPeak, sum);
+    else
     {
-        if (bypassMix < goal)
-            bypassMix = std::min(goal, bypassMix + bypassStep);
-        else if (bypassMix > goal)
-            bypassMix = std::max(goal, bypassMix - bypassStep);
-
-        for (int c = 0; c < chans; ++c)
+        for (int i = 0; i < n; ++i)
         {
-            float* data = buffer.getWritePointer(c);
-            const float w = finiteOrZero(data[i]);
-            const float out = dryBuffer.getReadPointer(c)[i] * bypassMix + (1.0f - bypassMix) * w;
-            data[i] = out;
-            blockPeak = std::max(blockPeak, std::abs(out));
-            sum += (double) out * (double) out;
+            if (bypassMix < goal)
+                bypassMix = std::min(goal, bypassMix + bypassStep);
+            else if (bypassMix > goal)
+                bypassMix = std::max(goal, bypassMix - bypassStep);
+
+            for (int c = 0; c < chans; ++c)
+            {
+                float* data = buffer.getWritePointer(c);
+                const float w = finiteOrZero(data[i]);
+                const float out = dryBuffer.getReadPointer(c)[i] * bypassMix + (1.0f - bypassMix) * w;
+                data[i] = out;
+                blockPeak = std::max(blockPeak, std::abs(out));
+                sum += (double) out * (double) out;
+            }
         }
     }
 

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <vector>
 
 namespace denoise
 {
@@ -177,6 +179,60 @@ TEST(GainStep, QuickPathOpensAStandingOutBinInItsFirstWindow)
         targetGains(r.s, r.nz.data(), r.c);
         EXPECT_GE(r.s.tmp[400], 14.4 / 15.4 - 1e-12) << "smoothing " << smoothing;
     }
+}
+
+// The gain step as the rule states it, bin by bin, from a copy of the set's state.
+std::vector<double> plainTargets(const WindowSet& s, const double* nz, const GainConstants& c, std::vector<double>& prior)
+{
+    const int h = s.half;
+    std::vector<double> cs(static_cast<size_t>(h) + 2, 0.0), out(static_cast<size_t>(h) + 1);
+    for (int k = 0; k <= h; ++k)
+        cs[k + 1] = cs[k] + s.psd[k];
+    for (int k = 0; k <= h; ++k)
+    {
+        const int w = s.wSm[k];
+        const int lo = std::max(0, k - w), hi = std::min(h, k + w);
+        const double ps = w > 0 ? (cs[hi + 1] - cs[lo]) / (hi - lo + 1) : s.psd[k];
+        const double g = std::min(ps / (c.thr * nz[k] + 1e-30), 1e9);
+        const double post = g > 1.0 ? g - 1.0 : 0.0;
+        const double xi = std::max(std::max(c.beta * prior[k] + (1.0 - c.beta) * post, 0.15 * (post - 4.0)), 0.001);
+        const double gw = xi / (1.0 + xi);
+        prior[k] = std::min(1e6, gw * gw * g);
+        out[k] = std::max(gw, s.floor[k]);
+    }
+    return out;
+}
+
+// Every bin's smoothing box, at the ends of the spectrum and where the width steps, for all
+// the sizes and smoothing settings: the step agrees with the plain rule.
+TEST(GainStep, TargetsMatchThePlainRuleAcrossWidthsAndEnds)
+{
+    for (int n : { 1024, 2048, 16384 })
+        for (float smoothing : { 0.0f, 3.0f, 50.0f, 100.0f })
+        {
+            WindowSet s;
+            s.build(n, std::min(n, 4096), n > 4096 ? 192000.0 : 48000.0);
+            const GainConstants c = gainConstants(2.0f, smoothing, 100.0f, s.hopT);
+            updateSmoothingWidths(s, smoothing);
+            updateFloor(s, 30.0f, 20.0f);
+            std::mt19937 rng(static_cast<unsigned>(n) + static_cast<unsigned>(smoothing));
+            std::exponential_distribution<double> e(1.0);
+            std::vector<double> nz(s.psd.size()), prior(s.psd.size(), 0.0);
+            double worst = 0.0;
+            for (int i = 0; i < 20; ++i)
+            {
+                for (size_t k = 0; k < s.psd.size(); ++k)
+                {
+                    s.psd[k] = e(rng) * (k % 97 == 0 ? 1e-2 : 1e-6);
+                    nz[k] = 1e-6;
+                }
+                const auto want = plainTargets(s, nz.data(), c, prior);
+                targetGains(s, nz.data(), c);
+                for (int k = 0; k <= s.half; ++k)
+                    worst = std::max(worst, std::abs(s.tmp[k] / want[k] - 1.0));
+            }
+            EXPECT_LT(worst, 1e-9) << "N " << n << " smoothing " << smoothing;
+        }
 }
 
 TEST(GainStep, NoNoiseReferenceLetsTheSoundPass)

@@ -415,6 +415,47 @@ TEST(ProcessorGuard, BadOutputSilencesThePairAndResetsOnce)
     }
 }
 
+// Steady chunks (no glide or fade moving) take their own output loop, which goes two samples at
+// a time: chunks of every parity must still guard each pair, including the last, odd one, and
+// find both peaks wherever they fall.
+TEST(ProcessorGuard, SteadyChunksOfAnyLengthGuardEveryPairAndFindThePeaks)
+{
+    for (int n : { 1, 2, 3, 127, 128 })
+    {
+        FakeEngine engine;
+        int chunk = 0;
+        engine.onRun = [&](FakeEngine&, double* L, double* R, int size) {
+            if (chunk++ != 4)
+                return;
+            R[0] = 0.75;
+            L[size - 1] = NaN;
+        };
+        engine.prepare(48000.0, 128, 2);
+        auto in = constantInput(static_cast<size_t>(n), 0.25f, -0.5f);
+        for (int k = 0; k < 4; ++k)
+            processInBlocks(engine, in, n, settings(100.0f, 0.0f));
+        juce::DynamicObject before;
+        engine.meter(before);
+
+        in[0][0] = -0.625f;
+        const int resetsBefore = engine.resets;
+        const auto out = processInBlocks(engine, in, n, settings(100.0f, 0.0f));
+        for (int i = 0; i < n; ++i)
+        {
+            const bool bad = i == n - 1;
+            const float wantL = bad ? 0.0f : i == 0 ? -0.625f : 0.25f;
+            const float wantR = bad ? 0.0f : i == 0 ? 0.75f : -0.5f;
+            ASSERT_EQ(out[0][i], wantL) << "chunk of " << n << " at " << i;
+            ASSERT_EQ(out[1][i], wantR) << "chunk of " << n << " at " << i;
+        }
+        EXPECT_EQ(engine.resets - resetsBefore, 1) << "chunk of " << n;
+        juce::DynamicObject after;
+        engine.meter(after);
+        EXPECT_EQ(double(after.getProperty("inPk")), 0.625) << "chunk of " << n;
+        EXPECT_EQ(double(after.getProperty("outPk")), n == 1 ? 0.0 : 0.75) << "chunk of " << n;
+    }
+}
+
 TEST(ProcessorGuard, NonFiniteSettingsGiveSilenceUntilTheyAreSane)
 {
     struct Case { const char* name; Settings bad; };

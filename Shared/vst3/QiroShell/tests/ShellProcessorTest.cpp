@@ -223,6 +223,31 @@ TEST(ShellProcessor, NonFiniteEngineOutputBecomesZeroAndStaysOutOfMeters)
     EXPECT_NEAR(s.processor.rms.load(), 0.25 * std::sqrt(125.0 / 128.0), 1.0e-6);
 }
 
+// While the crossfade rests, blocks go four samples at a time with a scalar tail: a bad sample
+// and the peak are found wherever they fall, in blocks of every length.
+TEST(ShellProcessor, NonFiniteOutputIsCleanedInBlocksOfEveryLength)
+{
+    for (int n : { 1, 2, 5, 7, 8 })
+    {
+        Shell s;
+        s.processor.prepareToPlay(48000.0, n);
+        s.log->onProcess = [n](juce::AudioBuffer<float>& b) {
+            fill(b, 0.25f);
+            b.setSample(0, n - 1, std::numeric_limits<float>::quiet_NaN());
+            b.setSample(1, 0, -0.5f);
+        };
+        juce::AudioBuffer<float> buffer(2, n);
+        buffer.clear();
+        process(s.processor, buffer);
+
+        EXPECT_EQ(buffer.getSample(0, n - 1), 0.0f) << "block of " << n;
+        EXPECT_EQ(buffer.getSample(1, 0), -0.5f) << "block of " << n;
+        EXPECT_EQ(s.processor.peak.load(), 0.5f) << "block of " << n;
+        const double sum = 2.0 * (n - 1) * 0.0625 + 0.25;
+        EXPECT_NEAR(s.processor.rms.load(), std::sqrt(sum / (2.0 * n)), 1.0e-6) << "block of " << n;
+    }
+}
+
 TEST(ShellProcessor, BypassOnBeforePrepareFadesToEngineWhenEngineBypasses)
 {
     Shell s(true);

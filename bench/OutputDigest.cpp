@@ -1,0 +1,150 @@
+// Prints a 64-bit digest of everything the product writes over a few scripted runs: the whole
+// processBlock at four rates and uneven block sizes with the host parameters moving, and the
+// denoiser alone through the frame with MIX, OUTPUT, bypass and quality moving, one- and
+// two-channel. Two builds that print the same lines produce bit-identical audio and meters; a
+// speed-up that only reorders arithmetic shows here as a changed digest.
+#include "Shared/vst3/QiroShell/ShellProcessor.h"
+#include "denoise/Plugin.h"
+#include "denoise/engine/DenoiseEngine.h"
+
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace
+{
+
+class Digest
+{
+public:
+    void add(const float* x, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            add(x[i]);
+    }
+    void add(float x)
+    {
+        uint32_t b;
+        std::memcpy(&b, &x, sizeof b);
+        for (int k = 0; k < 4; ++k)
+        {
+            h ^= (b >> (8 * k)) & 0xFFu;
+            h *= 1099511628211ULL;
+        }
+    }
+    uint64_t value() const { return h; }
+
+private:
+    uint64_t h = 14695981039346656037ULL;
+};
+
+// Hiss under a tone, with a bad sample now and then (NaN, infinity, a tiny value, overload).
+float source(std::mt19937& rng, int64_t i, double fs, int channel)
+{
+    std::normal_distribution<double> g(0.0, 0.03);
+    const auto k = static_cast<uint32_t>(rng());
+    if (k % 9973u == 0)
+    {
+        static const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                     -std::numeric_limits<float>::infinity(), 1e-25f, -70.0f };
+        return bad[(k / 9973u) % 5u];
+    }
+    return static_cast<float>(g(rng) + 0.1 * std::sin(2.0 * M_PI * (1000.0 + 300.0 * channel) * i / fs));
+}
+
+uint64_t shellRun(double fs)
+{
+    qiro::ShellProcessor processor;
+    auto& params = processor.getParameters();
+    params[2]->setValue(1.0f); // bypass on before prepare: the shell's crossfade runs first
+    const int sizes[] = { 512, 37, 300, 1, 512, 1024, 128 };
+    processor.prepareToPlay(fs, 1024);
+    juce::AudioBuffer<float> buffer(2, 1024);
+    juce::MidiBuffer midi;
+    std::mt19937 rng(7u);
+    Digest d;
+    int64_t t = 0;
+    for (int b = 0; t < static_cast<int64_t>(fs * 12.0); ++b)
+    {
+        const int n = sizes[b % 7];
+        const double sec = t / fs;
+        params[2]->setValue(sec > 0.5 && sec < 3.0 ? 0.0f : (sec < 0.5 || (sec > 7.0 && sec < 7.5)) ? 1.0f : 0.0f);
+        params[0]->setValue(sec < 4.0 ? 0.5f : sec < 8.0 ? 0.9f : 0.0f);
+        params[1]->setValue(sec < 6.0 ? 0.5f : 0.2f);
+        juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), 2, n);
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < 2; ++c)
+                view.setSample(c, i, source(rng, t + i, fs, c));
+        processor.processBlock(view, midi);
+        d.add(view.getReadPointer(0), n);
+        d.add(view.getReadPointer(1), n);
+        d.add(processor.rms.load());
+        d.add(processor.peak.exchange(0.0f));
+        t += n;
+    }
+    return d.value();
+}
+
+uint64_t engineRun(double fs, int channels)
+{
+    denoise::Engine engine;
+    engine.prepare(fs, 512, channels);
+    juce::AudioBuffer<float> buffer(channels, 512);
+    qiro::HostInfo host;
+    std::mt19937 rng(11u);
+    Digest d;
+    int64_t t = 0;
+    std::array<float, denoise::NUM_SETTINGS> s {};
+    s[denoise::REDUCTION] = 12.0f;
+    s[denoise::THRESHOLD] = 4.0f;
+    s[denoise::SMOOTHING] = 50.0f;
+    s[denoise::RELEASE] = 120.0f;
+    s[denoise::MIX] = 100.0f;
+    s[denoise::MODE] = 1.0f;
+    s[denoise::QUALITY] = 1.0f;
+    const int sizes[] = { 512, 100, 3, 256, 77 };
+    for (int b = 0; t < static_cast<int64_t>(fs * 10.0); ++b)
+    {
+        const double sec = t / fs;
+        s[denoise::MIX] = sec > 2.0 && sec < 3.0 ? 40.0f : 100.0f;
+        s[denoise::OUT] = sec > 4.0 && sec < 5.0 ? -6.0f : 0.0f;
+        s[denoise::BYPASS] = sec > 5.5 && sec < 6.0 ? 1.0f : 0.0f;
+        s[denoise::QUALITY] = sec > 7.0 && sec < 8.5 ? 2.0f : 1.0f;
+        s[denoise::SMOOTHING] = sec > 8.8 ? 0.0f : 50.0f;
+        const int n = sizes[b % 5];
+        juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), channels, n);
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < channels; ++c)
+                view.setSample(c, i, source(rng, t + i, fs, c));
+        engine.process(view, s.data(), host);
+        for (int c = 0; c < channels; ++c)
+            d.add(view.getReadPointer(c), n);
+        t += n;
+    }
+    juce::DynamicObject meter;
+    engine.meter(meter);
+    d.add(static_cast<float>(static_cast<double>(meter.getProperty("inPk"))));
+    d.add(static_cast<float>(static_cast<double>(meter.getProperty("outPk"))));
+    return d.value();
+}
+
+} // namespace
+
+int main()
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    for (double fs : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        std::printf("processBlock %6.0f Hz  %016llx\n", fs, static_cast<unsigned long long>(shellRun(fs)));
+    for (int channels : { 1, 2 })
+        for (double fs : { 48000.0, 96000.0 })
+            std::printf("engine %d ch %6.0f Hz  %016llx\n", channels, fs,
+                        static_cast<unsigned long long>(engineRun(fs, channels)));
+    return 0;
+}
