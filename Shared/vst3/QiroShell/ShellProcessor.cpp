@@ -2,6 +2,7 @@
 
 #include "ParameterLayout.h"
 #include "ShellBuses.h"
+#include "Shared/vst3/QiroFx/Processor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +51,14 @@ std::unique_ptr<Engine> makeEngine(const PluginDescriptor& descriptor)
 float finiteOrZero(float x) noexcept
 {
     return std::abs(x) <= std::numeric_limits<float>::max() ? x : 0.0f;
+}
+
+// The input held for the bypass crossfade is bounded as the engine bounds its own input, so
+// that an absurd host sample never reaches the output through the dry path.
+float boundedInput(float x) noexcept
+{
+    constexpr float limit = (float) fx::LIMIT;
+    return std::clamp(finiteOrZero(x), -limit, limit);
 }
 
 void growTo(juce::AudioBuffer<float>& buffer, int numSamples)
@@ -276,7 +285,7 @@ void ShellProcessor::delayInput(const juce::AudioBuffer<float>& buffer, int chan
         if (delay < 1)
         {
             for (int i = 0; i < n; ++i)
-                out[i] = finiteOrZero(in[i]);
+                out[i] = boundedInput(in[i]);
             continue;
         }
         // In straight runs up to the line's end: within a run every cell is read, then written.
@@ -288,7 +297,7 @@ void ShellProcessor::delayInput(const juce::AudioBuffer<float>& buffer, int chan
             for (int k = 0; k < run; ++k)
             {
                 out[i + k] = line[p + k];
-                line[p + k] = finiteOrZero(in[i + k]);
+                line[p + k] = boundedInput(in[i + k]);
             }
             i += run;
             p += run;

@@ -307,6 +307,30 @@ TEST(ShellProcessor, ShellBypassHoldsDelayedInputWhenEngineDoesNotBypass)
         ASSERT_FLOAT_EQ(out[i], i - 3 == 50 ? 0.0f : in[i - 3]) << i;
 }
 
+TEST(ShellProcessor, ShellBypassBoundsAbsurdInputAsTheEngineDoes)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float in[] = { 1e30f, -1e30f, 70.0f, -inf, inf, 0.25f };
+    const float bounded[] = { 64.0f, -64.0f, 64.0f, 0.0f, 0.0f, 0.25f };
+    for (int latency : { 0, 2 })
+    {
+        Shell s(false);
+        s.set("bypass", 1.0f);
+        s.log->latencyNow = latency;
+        s.processor.prepareToPlay(48000.0, 64);
+        s.log->onProcess = [](juce::AudioBuffer<float>& b) { b.clear(); };
+
+        juce::AudioBuffer<float> buffer(2, 8);
+        buffer.clear();
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 6; ++i)
+                buffer.setSample(c, i, in[i]);
+        process(s.processor, buffer);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(buffer.getSample(1, i + latency), bounded[i]) << "latency " << latency << ", sample " << i;
+    }
+}
+
 TEST(ShellProcessor, BypassOffFadesBackToEngine)
 {
     Shell s(false);
