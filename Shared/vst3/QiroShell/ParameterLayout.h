@@ -13,7 +13,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout makeParameterLayout(const Pl
 // Text that was UTF-8 but arrived as single-byte characters is decoded; anything else is kept.
 juce::String normaliseText(const juce::String& text);
 
-// The Float parameter's text forms and range mapping, each holding its own copy of the spec.
+// The Float parameter's text forms and range mapping; the parameter's function objects hold their own ParamSpec copy.
 juce::String valueToText(const ParamSpec& spec, float value);
 float textToValue(const ParamSpec& spec, const juce::String& text);
 juce::NormalisableRange<float> makeRange(const ParamSpec& spec);
