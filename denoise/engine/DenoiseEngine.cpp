@@ -394,12 +394,17 @@ void Engine::applyGains(WindowSet& s) noexcept
     z[1] *= g[0];
     z[2 * h] *= g[h];
     z[2 * h + 1] *= g[h];
+    // Two plain runs, bins 1..h-1 and bins h+1..N-1 (gain of N - j), so that each vectorises.
     for (int k = 1; k < h; ++k)
     {
         z[2 * k] *= g[k];
         z[2 * k + 1] *= g[k];
-        z[2 * (n - k)] *= g[k];
-        z[2 * (n - k) + 1] *= g[k];
+    }
+    const double* gm = g + n;
+    for (int j = h + 1; j < n; ++j)
+    {
+        z[2 * j] *= gm[-j];
+        z[2 * j + 1] *= gm[-j];
     }
 }
 
