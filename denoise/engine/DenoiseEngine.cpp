@@ -367,17 +367,28 @@ DENOISE_VECTOR_CLONES
 double Engine::spectrumPower(WindowSet& s) noexcept
 {
     const int n = s.size;
+    const int h = s.half;
     const double* z = s.fft.spectrum();
+    double* psd = s.psd.data();
     const double scale = 1.0 / (2.0 * n);
+    const auto bin = [z, psd, scale](int k, int j) {
+        psd[k] = (z[2 * k] * z[2 * k] + z[2 * k + 1] * z[2 * k + 1] + z[2 * j] * z[2 * j]
+                  + z[2 * j + 1] * z[2 * j + 1]) * scale;
+    };
+    // Bins 0 and h are their own mirrors. The rest pair with N - k: bins 1..h-1 first, then
+    // their mirrors h+1..N-1 added on in the same order as in bin(), each run unmasked and in
+    // forward steps through the transform so that it vectorises.
+    bin(0, n & s.mask);
+    bin(h, (n - h) & s.mask);
+    for (int k = 1; k < h; ++k)
+        psd[k] = z[2 * k] * z[2 * k] + z[2 * k + 1] * z[2 * k + 1];
+    double* pm = psd + n;
+    for (int j = h + 1; j < n; ++j)
+        pm[-j] = (pm[-j] + z[2 * j] * z[2 * j] + z[2 * j + 1] * z[2 * j + 1]) * scale;
+    // Summed apart and in bin order, so the sum rounds as it always has.
     double total = 0.0;
-    for (int k = 0; k <= s.half; ++k)
-    {
-        const int j = (n - k) & s.mask;
-        const double v = (z[2 * k] * z[2 * k] + z[2 * k + 1] * z[2 * k + 1] + z[2 * j] * z[2 * j]
-                          + z[2 * j + 1] * z[2 * j + 1]) * scale;
-        s.psd[k] = v;
-        total += v;
-    }
+    for (int k = 0; k <= h; ++k)
+        total += psd[k];
     return total;
 }
 
