@@ -246,6 +246,35 @@ void Engine::applySettings() noexcept
     autoFloor = adaptiveOf(p[MODE]) || !hasProfile;
 }
 
+namespace
+{
+
+// Input into the rings, delayed output out of them (its place cleared for the next sums), in
+// straight runs between the ring ends.
+void exchangeRings(WindowSet& s, double* L, double* R, int m) noexcept
+{
+    int done = 0;
+    while (done < m)
+    {
+        const int run = std::min({ m - done, s.size - s.pos, s.size - s.opos });
+        double* l = L + done;
+        double* r = R + done;
+        std::copy(l, l + run, s.inL.data() + s.pos);
+        std::copy(r, r + run, s.inR.data() + s.pos);
+        double* oL = s.outL.data() + s.opos;
+        double* oR = s.outR.data() + s.opos;
+        std::copy(oL, oL + run, l);
+        std::copy(oR, oR + run, r);
+        std::fill(oL, oL + run, 0.0);
+        std::fill(oR, oR + run, 0.0);
+        s.pos = (s.pos + run) & s.mask;
+        s.opos = (s.opos + run) & s.mask;
+        done += run;
+    }
+}
+
+} // namespace
+
 void Engine::processSamples(double* L, double* R, int n) noexcept
 {
     WindowSet& s = *current;
@@ -253,17 +282,8 @@ void Engine::processSamples(double* L, double* R, int n) noexcept
     while (i < n)
     {
         const int m = std::min(n - i, s.hop - s.fill);
-        for (int e = i + m; i < e; ++i)
-        {
-            s.inL[s.pos] = L[i];
-            s.inR[s.pos] = R[i];
-            s.pos = (s.pos + 1) & s.mask;
-            L[i] = s.outL[s.opos];
-            R[i] = s.outR[s.opos];
-            s.outL[s.opos] = 0.0;
-            s.outR[s.opos] = 0.0;
-            s.opos = (s.opos + 1) & s.mask;
-        }
+        exchangeRings(s, L + i, R + i, m);
+        i += m;
         s.fill += m;
         if (s.fill >= s.hop)
         {
