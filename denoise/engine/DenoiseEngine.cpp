@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace denoise
 {
@@ -367,18 +369,27 @@ bool Engine::windowInput(WindowSet& s) noexcept
     const int first = n - s.pos;
     const double* w = s.win.data();
     double* z = s.fft.time();
-    double energy = 0.0;
-    const auto copy = [&](int to, const double* l, const double* r, int count) {
+    // A sum of the per-sample energies is zero exactly when every one of them is: each is a
+    // sum of squares, so +0 or at least the smallest normal (or inf, NaN) whatever the denormal
+    // mode, and adding such values to a running sum never rounds it back to zero. Their bits
+    // ORed together tell the same without one long chain of additions.
+    std::uint64_t bits = 0;
+    const auto copy = [z, w, &bits](int to, const double* l, const double* r, int count) {
+        std::uint64_t any = 0;
         for (int i = 0; i < count; ++i)
         {
-            energy += l[i] * l[i] + r[i] * r[i];
+            const double e = l[i] * l[i] + r[i] * r[i];
+            std::uint64_t b;
+            std::memcpy(&b, &e, sizeof b);
+            any |= b;
             z[2 * (to + i)] = l[i] * w[to + i];
             z[2 * (to + i) + 1] = r[i] * w[to + i];
         }
+        bits |= any;
     };
     copy(0, s.inL.data() + s.pos, s.inR.data() + s.pos, first);
     copy(first, s.inL.data(), s.inR.data(), s.pos);
-    return energy != 0.0;
+    return bits != 0;
 }
 
 // Power of both channels per bin, taken apart from the one packed transform: bins k and N - k
