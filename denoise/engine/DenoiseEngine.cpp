@@ -456,15 +456,13 @@ void Engine::overlapAdd(WindowSet& s) noexcept
 {
     const int n = s.size;
     const int first = n - s.opos;
-    const double* w = s.win.data();
+    const double* hw = s.winOut.data();
     const double* z = s.fft.time();
-    const double scale = 1.0 / n;
-    const auto add = [&](int from, double* l, double* r, int count) {
+    const auto add = [hw, z](int from, double* l, double* r, int count) {
         for (int i = 0; i < count; ++i)
         {
-            const double hw = 0.5 * w[from + i] * scale;
-            l[i] += z[2 * (from + i)] * hw;
-            r[i] += z[2 * (from + i) + 1] * hw;
+            l[i] += z[2 * (from + i)] * hw[from + i];
+            r[i] += z[2 * (from + i) + 1] * hw[from + i];
         }
     };
     add(0, s.outL.data() + s.opos, s.outR.data() + s.opos, first);
