@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 namespace denoise
 {
@@ -360,36 +358,46 @@ void Engine::showSnapshot() noexcept
     screen.show(shown);
 }
 
+namespace
+{
+
+// A sum of the per-sample energies is zero exactly when every one of them is: each is a sum of
+// squares, so +0 or at least the smallest normal (or inf, NaN) whatever the denormal mode, and
+// adding such values to a running sum never rounds it back to zero. So the first sample with
+// energy ends the search, and a ring of sound is seldom read further than its first sample.
+bool anyEnergy(const WindowSet& s) noexcept
+{
+    const double* l = s.inL.data();
+    const double* r = s.inR.data();
+    for (int i = 0; i < s.size; ++i)
+        if (l[i] * l[i] + r[i] * r[i] != 0.0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 // Windows the ring, oldest sample first, into the transform's input: left in the real part,
-// right in the imaginary part. False when the ring is all zero.
+// right in the imaginary part. False (and nothing written) when the ring is all zero.
 DENOISE_VECTOR_CLONES
 bool Engine::windowInput(WindowSet& s) noexcept
 {
+    if (!anyEnergy(s))
+        return false;
     const int n = s.size;
     const int first = n - s.pos;
     const double* w = s.win.data();
     double* z = s.fft.time();
-    // A sum of the per-sample energies is zero exactly when every one of them is: each is a
-    // sum of squares, so +0 or at least the smallest normal (or inf, NaN) whatever the denormal
-    // mode, and adding such values to a running sum never rounds it back to zero. Their bits
-    // ORed together tell the same without one long chain of additions.
-    std::uint64_t bits = 0;
-    const auto copy = [z, w, &bits](int to, const double* l, const double* r, int count) {
-        std::uint64_t any = 0;
+    const auto copy = [z, w](int to, const double* l, const double* r, int count) {
         for (int i = 0; i < count; ++i)
         {
-            const double e = l[i] * l[i] + r[i] * r[i];
-            std::uint64_t b;
-            std::memcpy(&b, &e, sizeof b);
-            any |= b;
             z[2 * (to + i)] = l[i] * w[to + i];
             z[2 * (to + i) + 1] = r[i] * w[to + i];
         }
-        bits |= any;
     };
     copy(0, s.inL.data() + s.pos, s.inR.data() + s.pos, first);
     copy(first, s.inL.data(), s.inR.data(), s.pos);
-    return bits != 0;
+    return true;
 }
 
 // Power of both channels per bin, taken apart from the one packed transform: bins k and N - k
