@@ -246,6 +246,35 @@ void Engine::applySettings() noexcept
     autoFloor = adaptiveOf(p[MODE]) || !hasProfile;
 }
 
+namespace
+{
+
+// Input into the rings, delayed output out of them (its place cleared for the next sums), in
+// straight runs between the ring ends.
+void exchangeRings(WindowSet& s, double* L, double* R, int m) noexcept
+{
+    int done = 0;
+    while (done < m)
+    {
+        const int run = std::min({ m - done, s.size - s.pos, s.size - s.opos });
+        double* l = L + done;
+        double* r = R + done;
+        std::copy(l, l + run, s.inL.data() + s.pos);
+        std::copy(r, r + run, s.inR.data() + s.pos);
+        double* oL = s.outL.data() + s.opos;
+        double* oR = s.outR.data() + s.opos;
+        std::copy(oL, oL + run, l);
+        std::copy(oR, oR + run, r);
+        std::fill(oL, oL + run, 0.0);
+        std::fill(oR, oR + run, 0.0);
+        s.pos = (s.pos + run) & s.mask;
+        s.opos = (s.opos + run) & s.mask;
+        done += run;
+    }
+}
+
+} // namespace
+
 void Engine::processSamples(double* L, double* R, int n) noexcept
 {
     WindowSet& s = *current;
@@ -253,17 +282,8 @@ void Engine::processSamples(double* L, double* R, int n) noexcept
     while (i < n)
     {
         const int m = std::min(n - i, s.hop - s.fill);
-        for (int e = i + m; i < e; ++i)
-        {
-            s.inL[s.pos] = L[i];
-            s.inR[s.pos] = R[i];
-            s.pos = (s.pos + 1) & s.mask;
-            L[i] = s.outL[s.opos];
-            R[i] = s.outR[s.opos];
-            s.outL[s.opos] = 0.0;
-            s.outR[s.opos] = 0.0;
-            s.opos = (s.opos + 1) & s.mask;
-        }
+        exchangeRings(s, L + i, R + i, m);
+        i += m;
         s.fill += m;
         if (s.fill >= s.hop)
         {
@@ -338,27 +358,46 @@ void Engine::showSnapshot() noexcept
     screen.show(shown);
 }
 
+namespace
+{
+
+// A sum of the per-sample energies is zero exactly when every one of them is: each is a sum of
+// squares, so +0 or at least the smallest normal (or inf, NaN) whatever the denormal mode, and
+// adding such values to a running sum never rounds it back to zero. So the first sample with
+// energy ends the search, and a ring of sound is seldom read further than its first sample.
+bool anyEnergy(const WindowSet& s) noexcept
+{
+    const double* l = s.inL.data();
+    const double* r = s.inR.data();
+    for (int i = 0; i < s.size; ++i)
+        if (l[i] * l[i] + r[i] * r[i] != 0.0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 // Windows the ring, oldest sample first, into the transform's input: left in the real part,
-// right in the imaginary part. False when the ring is all zero.
+// right in the imaginary part. False (and nothing written) when the ring is all zero.
 DENOISE_VECTOR_CLONES
 bool Engine::windowInput(WindowSet& s) noexcept
 {
+    if (!anyEnergy(s))
+        return false;
     const int n = s.size;
     const int first = n - s.pos;
     const double* w = s.win.data();
     double* z = s.fft.time();
-    double energy = 0.0;
-    const auto copy = [&](int to, const double* l, const double* r, int count) {
+    const auto copy = [z, w](int to, const double* l, const double* r, int count) {
         for (int i = 0; i < count; ++i)
         {
-            energy += l[i] * l[i] + r[i] * r[i];
             z[2 * (to + i)] = l[i] * w[to + i];
             z[2 * (to + i) + 1] = r[i] * w[to + i];
         }
     };
     copy(0, s.inL.data() + s.pos, s.inR.data() + s.pos, first);
     copy(first, s.inL.data(), s.inR.data(), s.pos);
-    return energy != 0.0;
+    return true;
 }
 
 // Power of both channels per bin, taken apart from the one packed transform: bins k and N - k
@@ -367,17 +406,28 @@ DENOISE_VECTOR_CLONES
 double Engine::spectrumPower(WindowSet& s) noexcept
 {
     const int n = s.size;
+    const int h = s.half;
     const double* z = s.fft.spectrum();
+    double* psd = s.psd.data();
     const double scale = 1.0 / (2.0 * n);
+    const auto bin = [z, psd, scale](int k, int j) {
+        psd[k] = (z[2 * k] * z[2 * k] + z[2 * k + 1] * z[2 * k + 1] + z[2 * j] * z[2 * j]
+                  + z[2 * j + 1] * z[2 * j + 1]) * scale;
+    };
+    // Bins 0 and h are their own mirrors. The rest pair with N - k: bins 1..h-1 first, then
+    // their mirrors h+1..N-1 added on in the same order as in bin(), each run unmasked and in
+    // forward steps through the transform so that it vectorises.
+    bin(0, n & s.mask);
+    bin(h, (n - h) & s.mask);
+    for (int k = 1; k < h; ++k)
+        psd[k] = z[2 * k] * z[2 * k] + z[2 * k + 1] * z[2 * k + 1];
+    double* pm = psd + n;
+    for (int j = h + 1; j < n; ++j)
+        pm[-j] = (pm[-j] + z[2 * j] * z[2 * j] + z[2 * j + 1] * z[2 * j + 1]) * scale;
+    // Summed apart and in bin order, so the sum rounds as it always has.
     double total = 0.0;
-    for (int k = 0; k <= s.half; ++k)
-    {
-        const int j = (n - k) & s.mask;
-        const double v = (z[2 * k] * z[2 * k] + z[2 * k + 1] * z[2 * k + 1] + z[2 * j] * z[2 * j]
-                          + z[2 * j + 1] * z[2 * j + 1]) * scale;
-        s.psd[k] = v;
-        total += v;
-    }
+    for (int k = 0; k <= h; ++k)
+        total += psd[k];
     return total;
 }
 
@@ -394,12 +444,17 @@ void Engine::applyGains(WindowSet& s) noexcept
     z[1] *= g[0];
     z[2 * h] *= g[h];
     z[2 * h + 1] *= g[h];
+    // Two plain runs, bins 1..h-1 and bins h+1..N-1 (gain of N - j), so that each vectorises.
     for (int k = 1; k < h; ++k)
     {
         z[2 * k] *= g[k];
         z[2 * k + 1] *= g[k];
-        z[2 * (n - k)] *= g[k];
-        z[2 * (n - k) + 1] *= g[k];
+    }
+    const double* gm = g + n;
+    for (int j = h + 1; j < n; ++j)
+    {
+        z[2 * j] *= gm[-j];
+        z[2 * j + 1] *= gm[-j];
     }
 }
 
@@ -409,15 +464,13 @@ void Engine::overlapAdd(WindowSet& s) noexcept
 {
     const int n = s.size;
     const int first = n - s.opos;
-    const double* w = s.win.data();
+    const double* hw = s.winOut.data();
     const double* z = s.fft.time();
-    const double scale = 1.0 / n;
-    const auto add = [&](int from, double* l, double* r, int count) {
+    const auto add = [hw, z](int from, double* l, double* r, int count) {
         for (int i = 0; i < count; ++i)
         {
-            const double hw = 0.5 * w[from + i] * scale;
-            l[i] += z[2 * (from + i)] * hw;
-            r[i] += z[2 * (from + i) + 1] * hw;
+            l[i] += z[2 * (from + i)] * hw[from + i];
+            r[i] += z[2 * (from + i) + 1] * hw[from + i];
         }
     };
     add(0, s.outL.data() + s.opos, s.outR.data() + s.opos, first);

@@ -24,6 +24,10 @@ void WindowSet::build(int n, int base, double fs)
     win.assign(N, 0.0);
     for (size_t i = 0; i < N; ++i)
         win[i] = std::sin(M_PI * (static_cast<double>(i) + 0.5) / n);
+    const double scale = 1.0 / n;
+    winOut.assign(N, 0.0);
+    for (size_t i = 0; i < N; ++i)
+        winOut[i] = 0.5 * win[i] * scale;
 
     for (auto* v : { &inL, &inR, &outL, &outR })
         v->assign(N, 0.0);

@@ -32,6 +32,7 @@ struct WindowSet
     double binHz = 0.0;
     Fft fft;                        // the transform with its work buffers (both channels packed)
     std::vector<double> win;
+    std::vector<double> winOut;     // output weight: half the window over N, for the overlap-add
     std::vector<double> inL, inR;
     std::vector<double> outL, outR;
     std::vector<double> psd;
