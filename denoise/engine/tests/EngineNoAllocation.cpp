@@ -1,63 +1,12 @@
-// A program of its own: it replaces the global allocation functions to count what the audio
-// path allocates.
 #include "EngineReport.h"
+#include "tests/support/AudioThreadWatch.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-thread_local bool armed = false;
-thread_local int allocations = 0;
-} // namespace
-
-[[gnu::noinline]] void* operator new(std::size_t size)
-{
-    if (armed)
-        ++allocations;
-    if (void* block = std::malloc(size != 0 ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-
-[[gnu::noinline]] void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-
-[[gnu::noinline]] void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-
-[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
-
-[[gnu::noinline]] void operator delete[](void* block) noexcept
-{
-    std::free(block);
-}
-
-[[gnu::noinline]] void operator delete[](void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
 
 namespace denoise::test
 {
 namespace
 {
-
-// Message-side calls are made with the counter off: only the audio path is counted.
-struct Unarmed
-{
-    Unarmed() { armed = false; }
-    ~Unarmed() { armed = true; }
-};
 
 TEST(EngineRealTime, LearnProfilesListenAndScreenDataAllocateNothingOnTheAudioPath)
 {
@@ -75,18 +24,16 @@ TEST(EngineRealTime, LearnProfilesListenAndScreenDataAllocateNothingOnTheAudioPa
     for (int block = 0; block < 20; ++block)
         play(block);
 
-    armed = true;
+    rt::startWatching();
     juce::String("long enough to need memory of its own").hashCode();
-    armed = false;
-    ASSERT_GT(allocations, 0);
-    allocations = 0;
+    ASSERT_GT(rt::stopWatching().allocations, 0);
 
+    // Message-side calls run between blocks, unwatched: only the audio path is counted.
     juce::String learned;
-    armed = true;
+    rt::Tally seen;
     for (int block = 0; block < 600; ++block)
     {
         {
-            Unarmed off;
             if (block == 10)
                 d.setSwitch("learn", true);
             if (block == 12)
@@ -110,10 +57,16 @@ TEST(EngineRealTime, LearnProfilesListenAndScreenDataAllocateNothingOnTheAudioPa
             if (block % 7 == 0)
                 meterOf(d.engine);
         }
+        rt::startWatching();
         play(block);
+        const auto tally = rt::stopWatching();
+        seen.allocations += tally.allocations;
+        seen.frees += tally.frees;
+        seen.locks += tally.locks;
     }
-    armed = false;
-    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(seen.allocations, 0);
+    EXPECT_EQ(seen.frees, 0);
+    EXPECT_EQ(seen.locks, 0);
 
     // The LEARN above really made a profile.
     EXPECT_EQ(juce::StringArray::fromTokens(learned, " ", "").size(), 2051);

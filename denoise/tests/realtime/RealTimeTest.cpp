@@ -1,6 +1,6 @@
 // The whole product on the audio path: after prepare, processBlock must neither allocate, free
 // nor take a blocking lock, whatever the host and the page do between blocks.
-#include "AudioThreadWatch.h"
+#include "tests/support/AudioThreadWatch.h"
 
 #include "denoise/Plugin.h"
 #include "denoise/engine/DenoiseEngine.h"

@@ -1,54 +1,11 @@
 #include "FakeEngine.h"
+#include "tests/support/AudioThreadWatch.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <limits>
 #include <new>
-
-// Counts the allocations made on a thread while it is armed, so that the audio path can be
-// checked for them.
-namespace
-{
-thread_local bool armed = false;
-thread_local int allocations = 0;
-} // namespace
-
-// Kept out of line: inlined, the compiler sees free() meet a pointer from operator new and warns.
-[[gnu::noinline]] void* operator new(std::size_t size)
-{
-    if (armed)
-        ++allocations;
-    if (void* block = std::malloc(size != 0 ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-
-// The array forms too: sanitizer runtimes bring their own, which would bypass the count.
-[[gnu::noinline]] void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-
-[[gnu::noinline]] void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-
-[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
-
-[[gnu::noinline]] void operator delete[](void* block) noexcept
-{
-    std::free(block);
-}
-
-[[gnu::noinline]] void operator delete[](void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
 
 namespace qiro::fx::test
 {
@@ -82,16 +39,14 @@ TEST(ProcessorRealTime, ProcessDoesNotAllocate)
     auto s = settings(60.0f, -3.0f);
     engine.process(stereo, s.data(), {});
 
-    // The counter sees allocations made inside the library.
-    armed = true;
+    // The watch sees allocations made inside the library.
+    rt::startWatching();
     juce::String("long enough to need memory of its own").hashCode();
-    armed = false;
-    ASSERT_GT(allocations, 0);
-    allocations = 0;
+    ASSERT_GT(rt::stopWatching().allocations, 0);
 
     HostInfo host;
     host.playing = host.hasPosition = true;
-    armed = true;
+    rt::startWatching();
     for (int block = 0; block < 200; ++block)
     {
         if (block == 10)
@@ -107,8 +62,10 @@ TEST(ProcessorRealTime, ProcessDoesNotAllocate)
         engine.setSideChain(side.data(), nullptr);
         engine.process(block % 3 == 0 ? mono : stereo, s.data(), host);
     }
-    armed = false;
-    EXPECT_EQ(allocations, 0);
+    const auto seen = rt::stopWatching();
+    EXPECT_EQ(seen.allocations, 0);
+    EXPECT_EQ(seen.frees, 0);
+    EXPECT_EQ(seen.locks, 0);
 }
 
 } // namespace
