@@ -23,6 +23,6 @@ function(qiro_add_test name)
     endif()
     qiro_strict_warnings(${T_SOURCES})
     set_property(GLOBAL APPEND PROPERTY QIRO_UNIT_TEST_TARGETS ${name})
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
         PROPERTIES LABELS "${T_LABELS}")
 endfunction()
