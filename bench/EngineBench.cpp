@@ -23,15 +23,12 @@ namespace
 
 constexpr int BLOCK = 512;
 
+// The edition's own settings (its host parameters at their defaults), at the given quality.
 std::array<float, denoise::NUM_SETTINGS> settingsFor(int quality)
 {
     std::array<float, denoise::NUM_SETTINGS> s {};
-    s[denoise::REDUCTION] = 12.0f;
-    s[denoise::THRESHOLD] = 4.0f;
-    s[denoise::SMOOTHING] = 50.0f;
-    s[denoise::RELEASE] = 120.0f;
-    s[denoise::MIX] = 100.0f;
-    s[denoise::MODE] = 1.0f;
+    const auto defaults = denoise::editionMap().defaults;
+    std::copy(defaults.begin(), defaults.end(), s.begin());
     s[denoise::QUALITY] = static_cast<float>(quality);
     return s;
 }

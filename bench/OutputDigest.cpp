@@ -9,6 +9,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -102,13 +103,8 @@ uint64_t engineRun(double fs, int channels)
     Digest d;
     int64_t t = 0;
     std::array<float, denoise::NUM_SETTINGS> s {};
-    s[denoise::REDUCTION] = 12.0f;
-    s[denoise::THRESHOLD] = 4.0f;
-    s[denoise::SMOOTHING] = 50.0f;
-    s[denoise::RELEASE] = 120.0f;
-    s[denoise::MIX] = 100.0f;
-    s[denoise::MODE] = 1.0f;
-    s[denoise::QUALITY] = 1.0f;
+    const auto defaults = denoise::editionMap().defaults;
+    std::copy(defaults.begin(), defaults.end(), s.begin());
     const int sizes[] = { 512, 100, 3, 256, 77 };
     for (int b = 0; t < static_cast<int64_t>(fs * 10.0); ++b)
     {
