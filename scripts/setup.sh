@@ -6,7 +6,8 @@ packages=(
     juce-modules-source cmake ninja-build g++ pkg-config ccache
     libjack-jackd2-dev libgtest-dev libbenchmark-dev libfftw3-dev
     clang libclang-rt-14-dev
-    xvfb xauth
+    xvfb xauth jackd2 xdotool x11-utils
+    nodejs chromium
 )
 
 missing=()
@@ -20,4 +21,10 @@ if ((${#missing[@]})); then
     echo "Installing: ${missing[*]}"
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The page's fonts and its test tools, exactly as the committed lock file pins them.
+cd "$(dirname "$0")/.."
+if ! npm ls --silent >/dev/null 2>&1; then
+    npm ci --no-audit --no-fund --loglevel=error
 fi
