@@ -1,0 +1,143 @@
+// The preview's generated sounds and its hosted form, under Node with a stand-in for the few
+// browser objects they touch.
+const test = require("node:test");
+const assert = require("node:assert");
+const crypto = require("node:crypto");
+const { source } = require("./support/worklet-scope.js");
+
+// Runs ambrel-audio.js against a window of our own; returns that window.
+function loadAudio(win = {}) {
+    new Function("window", "URLSearchParams", source("Shared/web/ambrel-audio.js"))(win, URLSearchParams);
+    return win;
+}
+
+// What the sounds need of an audio context: its rate and planar 32-bit buffers.
+function fakeContext(rate) {
+    return {
+        sampleRate: rate,
+        createBuffer(channels, length, sampleRate) {
+            const data = Array.from({ length: channels }, () => new Float32Array(length));
+            return { numberOfChannels: channels, length, sampleRate, getChannelData: (c) => data[c] };
+        },
+    };
+}
+
+function rmsDb(x) {
+    let sum = 0;
+    for (const v of x) sum += v * v;
+    return 10 * Math.log10(sum / x.length);
+}
+
+function digest(buffer) {
+    const h = crypto.createHash("sha256");
+    for (let c = 0; c < buffer.numberOfChannels; c++) h.update(Buffer.from(buffer.getChannelData(c).buffer));
+    return h.digest("hex");
+}
+
+const { sounds } = loadAudio().Ambrel;
+
+test("two pink-noise buffers differ, and both measure -18 dB RMS on each channel", () => {
+    const a = sounds.pinkNoise(fakeContext(48000));
+    const b = sounds.pinkNoise(fakeContext(48000));
+    assert.strictEqual(a.length, 8 * 48000);
+    assert.strictEqual(a.numberOfChannels, 2);
+    for (const buf of [a, b])
+        for (let c = 0; c < 2; c++) assert.ok(Math.abs(rmsDb(buf.getChannelData(c)) + 18) < 1e-4);
+    assert.notStrictEqual(digest(a), digest(b));
+    assert.notDeepStrictEqual(a.getChannelData(0).subarray(0, 64), a.getChannelData(1).subarray(0, 64));
+});
+
+test("pink noise has equal energy per octave", () => {
+    // Power in octave bands by a plain DFT over a few thousand bins of one channel.
+    const x = sounds.pinkNoise(fakeContext(48000)).getChannelData(0).subarray(0, 32768);
+    const band = (lo, hi) => {
+        let p = 0;
+        for (let k = lo; k < hi; k += 4) {
+            let re = 0, im = 0;
+            for (let i = 0; i < x.length; i += 2) {
+                const w = 2 * Math.PI * k * i / x.length;
+                re += x[i] * Math.cos(w);
+                im -= x[i] * Math.sin(w);
+            }
+            p += (re * re + im * im) * 4;
+        }
+        return 10 * Math.log10(p);
+    };
+    const low = band(64, 128);     // about 94 to 188 Hz
+    const high = band(1024, 2048); // about 1.5 to 3 kHz
+    assert.ok(Math.abs(low - high) < 2, `octaves differ by ${(low - high).toFixed(2)} dB`);
+});
+
+// Pinned: the loop must come out the same on every build and page load at a given rate.
+const DRUM_DIGESTS = {
+    44100: "4fb3fd080e7d39bbf8417cd7fb1168d66ac21c6b1a0e06be6391f1c8cb69da8f",
+    48000: "0806e370ba720e0c5a4d44ecc63b7b3d8d5151f89186e19545d93bb9f1d43944",
+    96000: "1a8b0b74459264c6b947ee1c7008f7c4754c8d45589e9f6a4a092e7e905898ef",
+};
+
+test("the drum loop is the same two bars at 104 bpm every time, peaking at 0.7", () => {
+    for (const [rate, want] of Object.entries(DRUM_DIGESTS)) {
+        const buf = sounds.drumLoop(fakeContext(Number(rate)));
+        assert.strictEqual(buf.length, Math.round(8 * 60 / 104 * rate));
+        assert.strictEqual(digest(buf), want, `drum loop at ${rate} Hz`);
+        let top = 0;
+        for (let c = 0; c < 2; c++) for (const v of buf.getChannelData(c)) top = Math.max(top, Math.abs(v));
+        assert.strictEqual(top, Math.fround(0.7));
+    }
+    assert.strictEqual(digest(sounds.drumLoop(fakeContext(48000))), DRUM_DIGESTS[48000]);
+});
+
+test("the drum loop's first kick starts at sample 0 and the first snare on beat 2", () => {
+    const rate = 48000;
+    const buf = sounds.drumLoop(fakeContext(rate));
+    const L = buf.getChannelData(0);
+    assert.ok(Math.abs(L[0]) + Math.abs(L[1]) + Math.abs(L[2]) > 0);
+    // The snare is panned right: from its first sample on the right channel leads the left.
+    const beat = Math.round(60 / 104 * rate);
+    const R = buf.getChannelData(1);
+    let lead = 0;
+    for (let i = beat; i < beat + 200; i++) lead += Math.abs(R[i]) - Math.abs(L[i]);
+    assert.ok(lead > 0);
+});
+
+test("inside the plug-in the preview makes no sound and forwards to the host bridge", async () => {
+    const sentToHost = [];
+    const win = loadAudio({
+        QiroHost: { active: true, msg: (m) => sentToHost.push(m) },
+        // Touching either would make sound: neither may be used.
+        get AudioContext() { throw new Error("an audio context was made"); },
+    });
+    const fed = [];
+    let ready = 0;
+    const h = win.Ambrel.preview({
+        code: "", name: "ambrel-denoise", els: {}, onMessage: (d) => fed.push(d),
+        onReady: (p) => {
+            ready++;
+            assert.strictEqual(p, h);
+        },
+    });
+    assert.strictEqual(ready, 0, "onReady comes just after preview returns, not inside it");
+    await Promise.resolve();
+    assert.strictEqual(ready, 1);
+    assert.strictEqual(h.host, true);
+    assert.deepStrictEqual(h.ctx, { sampleRate: 48000, currentTime: 0, state: "running" });
+    assert.deepStrictEqual([h.mon, h.src, h.playing], [null, null, false]);
+    assert.deepStrictEqual(h.buffers, {});
+
+    const states = [];
+    h.onState = (s) => states.push(s);
+    h.post({ type: "state", state: { reduction: 20 } });
+    h.post({ type: "profile", clear: true });
+    h.post("not an object");
+    assert.deepStrictEqual(states, [{ reduction: 20 }]);
+    assert.deepStrictEqual(sentToHost, [{ type: "profile", clear: true }]);
+
+    h.feed({ type: "meter", reduction: 3 });
+    assert.deepStrictEqual(fed, [{ type: "meter", reduction: 3 }]);
+    await h.ensure();
+    await h.start();
+    h.stop();
+    await h.loadFile({});
+    assert.strictEqual(h.playing, false);
+    assert.strictEqual(ready, 1);
+});
