@@ -18,6 +18,7 @@ function ambrelWorkletBase() {
     const BOUND = 1e9;
     const METER_EVERY = 512;
     const REPORTED_FAULTS = 3;
+    const NO_OUTPUT = [];
 
     const tiny = (x) => !(Math.abs(x) >= 1e-20);
 
@@ -44,6 +45,9 @@ function ambrelWorkletBase() {
             for (let b = 0; b < bits; b++) r |= ((i >> b) & 1) << (bits - 1 - b);
             rev[i] = r;
         }
+        // The bit-reversal permutation as the list of its swaps.
+        const swaps = [];
+        for (let i = 0; i < n; i++) if (rev[i] > i) swaps.push(i, rev[i]);
         const cos = new Float64Array(n / 2);
         const sin = new Float64Array(n / 2);
         const w = 2 * Math.PI / n;
@@ -51,51 +55,77 @@ function ambrelWorkletBase() {
             cos[k] = Math.cos(w * k);
             sin[k] = Math.sin(w * k);
         }
-        t = { rev, cos, sin };
+        t = { rev, swaps: Int32Array.from(swaps), cos, sin };
         tables.set(n, t);
         return t;
     }
 
-    function fft(re, im, inverse) {
-        const n = re.length;
-        const { rev, cos, sin } = fftTables(n);
-        const sign = inverse ? 1 : -1;
-        for (let i = 0; i < n; i++) {
-            const j = rev[i];
-            if (j > i) {
-                let t = re[i]; re[i] = re[j]; re[j] = t;
-                t = im[i]; im[i] = im[j]; im[j] = t;
-            }
-        }
-        for (let len = 2; len <= n; len <<= 1) {
-            const half = len >> 1;
-            const stride = (n / len) | 0;
-            // The first twiddle factor is (1, 0): its products give the values back exactly.
-            for (let a = 0; a < n; a += len) {
+    // One butterfly pass for blocks of `len`.
+    function onePass(re, im, n, len, cos, sin, sign) {
+        const half = len >> 1;
+        const stride = (n / len) | 0;
+        for (let k = 0; k < half; k++) {
+            const wr = cos[k * stride];
+            const wi = sign * sin[k * stride];
+            for (let a = k; a < n; a += len) {
                 const b = a + half;
-                const tr = re[b], ti = im[b];
+                const rb = re[b], ib = im[b];
+                const tr = rb * wr - ib * wi;
+                const ti = rb * wi + ib * wr;
                 const ra = re[a], ia = im[a];
                 re[b] = ra - tr;
                 im[b] = ia - ti;
                 re[a] = ra + tr;
                 im[a] = ia + ti;
             }
-            for (let k = 1; k < half; k++) {
-                const wr = cos[k * stride];
-                const wi = sign * sin[k * stride];
-                for (let a = k; a < n; a += len) {
-                    const b = a + half;
-                    const rb = re[b], ib = im[b];
-                    const tr = rb * wr - ib * wi;
-                    const ti = rb * wi + ib * wr;
-                    const ra = re[a], ia = im[a];
-                    re[b] = ra - tr;
-                    im[b] = ia - ti;
-                    re[a] = ra + tr;
-                    im[a] = ia + ti;
-                }
+        }
+    }
+
+    // The passes for blocks of `len` and of 2 * len together.
+    function twoPasses(re, im, n, len, cos, sin, sign) {
+        const half = len >> 1;
+        const s1 = (n / len) | 0;
+        const s2 = s1 >> 1;
+        const span = 2 * len;
+        for (let k = 0; k < half; k++) {
+            const w1r = cos[k * s1], w1i = sign * sin[k * s1];
+            const w2r = cos[k * s2], w2i = sign * sin[k * s2];
+            const w3r = cos[(k + half) * s2], w3i = sign * sin[(k + half) * s2];
+            for (let i0 = k; i0 < n; i0 += span) {
+                const i1 = i0 + half, i2 = i0 + len, i3 = i2 + half;
+                let r0 = re[i0], m0 = im[i0], r1 = re[i1], m1 = im[i1];
+                let r2 = re[i2], m2 = im[i2], r3 = re[i3], m3 = im[i3];
+                let tr = r1 * w1r - m1 * w1i;
+                let ti = r1 * w1i + m1 * w1r;
+                r1 = r0 - tr; m1 = m0 - ti; r0 = r0 + tr; m0 = m0 + ti;
+                tr = r3 * w1r - m3 * w1i;
+                ti = r3 * w1i + m3 * w1r;
+                r3 = r2 - tr; m3 = m2 - ti; r2 = r2 + tr; m2 = m2 + ti;
+                tr = r2 * w2r - m2 * w2i;
+                ti = r2 * w2i + m2 * w2r;
+                re[i2] = r0 - tr; im[i2] = m0 - ti; re[i0] = r0 + tr; im[i0] = m0 + ti;
+                tr = r3 * w3r - m3 * w3i;
+                ti = r3 * w3i + m3 * w3r;
+                re[i3] = r1 - tr; im[i3] = m1 - ti; re[i1] = r1 + tr; im[i1] = m1 + ti;
             }
         }
+    }
+
+    function fft(re, im, inverse) {
+        const n = re.length;
+        const { swaps, cos, sin } = fftTables(n);
+        const sign = inverse ? 1 : -1;
+        for (let s = 0; s < swaps.length; s += 2) {
+            const i = swaps[s], j = swaps[s + 1];
+            let t = re[i]; re[i] = re[j]; re[j] = t;
+            t = im[i]; im[i] = im[j]; im[j] = t;
+        }
+        // The passes go two at a time where they can: each group of four values takes the
+        // butterflies of both passes, with the same twiddle factors and the same arithmetic as
+        // pass by pass, read and written once instead of twice.
+        let len = 2;
+        for (; 2 * len <= n; len <<= 2) twoPasses(re, im, n, len, cos, sin, sign);
+        if (len <= n) onePass(re, im, n, len, cos, sin, sign);
         if (inverse) {
             const scale = 1 / n;
             for (let i = 0; i < n; i++) {
@@ -224,7 +254,7 @@ function ambrelWorkletBase() {
         }
 
         process(inputs, outputs) {
-            const out = outputs[0] || [];
+            const out = outputs[0] || NO_OUTPUT;
             const n = out.length > 0 ? out[0].length : 128;
             if (n !== this.n) this.chunkArrays(n);
             const t0 = Date.now();
@@ -239,25 +269,19 @@ function ambrelWorkletBase() {
             return true;
         }
 
-        // Channel data of an input when it can be used whole: left present, both sides as long
-        // as the quantum (the right falls back to the left).
-        static usable(input, n) {
-            if (!input || !input[0]) return null;
-            const l = input[0];
-            const r = input[1] || l;
-            return l.length === n && r.length === n ? [l, r] : null;
-        }
-
+        // An input is used whole or not at all: its left channel present and both sides (the
+        // right falling back to the left) as long as the quantum. False (and silence) otherwise.
         readInput(into, other, input, n) {
-            const ch = AmbrelProcessor.usable(input, n);
-            if (!ch) {
+            const l = input && input[0];
+            const r = l && (input[1] || l);
+            if (!l || l.length !== n || r.length !== n) {
                 into.fill(0);
                 other.fill(0);
                 return false;
             }
             for (let i = 0; i < n; i++) {
-                into[i] = clean(ch[0][i]);
-                other[i] = clean(ch[1][i]);
+                into[i] = clean(l[i]);
+                other[i] = clean(r[i]);
             }
             return true;
         }

@@ -273,7 +273,7 @@ function ambrelDenoiseWorklet(B, M) {
             bLo: new Int32Array(BANDS), bHi: new Int32Array(BANDS), aS: 0, bias: 1, refDb: 0,
             bFr: F(BANDS),
             pos: 0, opos: 0, fill: 0, frames: 0, cnt: 0, tn: 0, tv: 0, su: 0, sf: 0, tt: 0,
-            wKey: -1, floorKeyReduction: -1e9, floorKeyTilt: -1e9,
+            wKey: -1, floorKeyReduction: -1e9, floorKeyTilt: -1e9, lowLo: 0, lowHi: 0,
         };
         for (let i = 0; i < n; i++) {
             s.win[i] = Math.sin(Math.PI * (i + 0.5) / n);
@@ -320,7 +320,7 @@ function ambrelDenoiseWorklet(B, M) {
         s.su = (s.su + 1) % SUBS;
         s.sf = Math.min(s.sf + 1, SUBS);
         const minSt = s.minSt;
-        minSt.set(s.store.subarray(0, nb));
+        for (let k = 0; k < nb; k++) minSt[k] = s.store[k];
         for (let slot = 1; slot < s.sf; slot++) {
             const at = slot * nb;
             const st = s.store;
@@ -347,16 +347,19 @@ function ambrelDenoiseWorklet(B, M) {
         }
     }
 
-    // The span of bins the limit has lowered so far (lg below the logarithm kept in tmp),
-    // looking only in from..to; null when there are none.
+    // The span of bins the limit has lowered so far (lg below the logarithm kept in tmp) into
+    // s.lowLo..s.lowHi, looking only in from..to; false (the span left as it was) when there are
+    // none.
     function loweredSpan(s, from, to) {
         const lg = s.lg, was = s.tmp;
         let a = from;
         while (a <= to && !(lg[a] < was[a])) a++;
-        if (a > to) return null;
+        if (a > to) return false;
         let b = to;
         while (!(lg[b] < was[b])) b--;
-        return [a, b];
+        s.lowLo = a;
+        s.lowHi = b;
+        return true;
     }
 
     // Nothing may stand more than 3 dB above the mean of its neighbourhood: a steady tone is
@@ -366,17 +369,16 @@ function ambrelDenoiseWorklet(B, M) {
         s.tmp.set(s.lg);
         prefixSums(s.cs, s.lg, h);
         limitPass(s, 1, h);
-        let span = loweredSpan(s, 1, h);
-        if (!span) return;
+        if (!loweredSpan(s, 1, h)) return;
         for (let pass = 1; pass < PEAK_PASSES; pass++) {
-            const [lo, hi] = span;
+            const lo = s.lowLo, hi = s.lowHi;
             const cs = s.cs, lg = s.lg;
             const last = Math.min(h, hi + 2 * REACH);
             for (let k = lo; k <= last; k++) cs[k + 1] = cs[k] + lg[k];
             const from = Math.max(1, lo - REACH);
             const to = Math.min(h, hi + REACH);
             limitPass(s, from, to);
-            span = loweredSpan(s, from, to) || span;
+            loweredSpan(s, from, to);
         }
     }
 
@@ -613,15 +615,18 @@ function ambrelDenoiseWorklet(B, M) {
 
     // ---- the screen's bands
 
+    // The share of a bin's power in the output: what the gain passes, or under LISTEN what it
+    // takes away.
+    function passed(g, cut) {
+        const w = cut ? 1 - g : g;
+        return w * w;
+    }
+
     // Fills the four level lists (input, output, noise, gain) and returns the reduction reading.
     function bandLevels(levels, s, noise, noiseScale, cut) {
         const psd = s.psd, gain = s.gain;
         let reductionSum = 0;
         let used = 0;
-        const passed = (g) => {
-            const w = cut ? 1 - g : g;
-            return w * w;
-        };
         for (let b = 0; b < BANDS; b++) {
             const lo = s.bLo[b];
             const hi = s.bHi[b];
@@ -636,12 +641,12 @@ function ambrelDenoiseWorklet(B, M) {
                 const k0 = lo, k1 = lo + 1;
                 pin = psd[k0] * (1 - t) + psd[k1] * t;
                 pg = gain[k0] * gain[k0] * (1 - t) + gain[k1] * gain[k1] * t;
-                pout = psd[k0] * passed(gain[k0]) * (1 - t) + psd[k1] * passed(gain[k1]) * t;
+                pout = psd[k0] * passed(gain[k0], cut) * (1 - t) + psd[k1] * passed(gain[k1], cut) * t;
                 pn = (noise[k0] * (1 - t) + noise[k1] * t) * noiseScale;
             } else {
                 for (let k = lo; k <= hi; k++) {
                     pin += psd[k];
-                    pout += psd[k] * passed(gain[k]);
+                    pout += psd[k] * passed(gain[k], cut);
                     pg += gain[k] * gain[k];
                     pn += noise[k];
                 }
@@ -827,8 +832,10 @@ function ambrelDenoiseWorklet(B, M) {
         run(L, R, n) {
             this.adoptInbox();
             if (!this.followDelay()) {
-                L.set(this.dryL.subarray(0, n));
-                R.set(this.dryR.subarray(0, n));
+                for (let i = 0; i < n; i++) {
+                    L[i] = this.dryL[i];
+                    R[i] = this.dryR[i];
+                }
                 return;
             }
             this.followLearnSwitch();

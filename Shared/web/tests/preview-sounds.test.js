@@ -48,24 +48,30 @@ test("two pink-noise buffers differ, and both measure -18 dB RMS on each channel
 });
 
 test("pink noise has equal energy per octave", () => {
-    // Power in octave bands by a plain DFT over a few thousand bins of one channel.
-    const x = sounds.pinkNoise(fakeContext(48000)).getChannelData(0).subarray(0, 32768);
-    const band = (lo, hi) => {
+    // Mean power of 64 DFT bins spread over each of two octaves, on both channels: the two
+    // octaves carry the same power, to within what 256 random bins allow.
+    const buf = sounds.pinkNoise(fakeContext(48000));
+    const N = 16384;
+    const octave = (lo) => {
         let p = 0;
-        for (let k = lo; k < hi; k += 4) {
-            let re = 0, im = 0;
-            for (let i = 0; i < x.length; i += 2) {
-                const w = 2 * Math.PI * k * i / x.length;
-                re += x[i] * Math.cos(w);
-                im -= x[i] * Math.sin(w);
+        for (let c = 0; c < 2; c++) {
+            const x = buf.getChannelData(c).subarray(0, N);
+            for (let j = 0; j < 64; j++) {
+                const k = lo + j * (lo / 64);
+                let re = 0, im = 0;
+                for (let i = 0; i < N; i++) {
+                    const w = 2 * Math.PI * k * i / N;
+                    re += x[i] * Math.cos(w);
+                    im -= x[i] * Math.sin(w);
+                }
+                p += re * re + im * im;
             }
-            p += (re * re + im * im) * 4;
         }
-        return 10 * Math.log10(p);
+        return 10 * Math.log10(p * lo);  // a bin's power times the octave's width in bins
     };
-    const low = band(64, 128);     // about 94 to 188 Hz
-    const high = band(1024, 2048); // about 1.5 to 3 kHz
-    assert.ok(Math.abs(low - high) < 2, `octaves differ by ${(low - high).toFixed(2)} dB`);
+    const low = octave(64);     // about 190 to 375 Hz
+    const high = octave(1024);  // about 3 to 6 kHz
+    assert.ok(Math.abs(low - high) < 1.5, `octaves differ by ${(low - high).toFixed(2)} dB`);
 });
 
 // Pinned: the loop must come out the same on every build and page load at a given rate.
