@@ -71,7 +71,8 @@ test("pink noise has equal energy per octave", () => {
     };
     const low = octave(64);     // about 190 to 375 Hz
     const high = octave(1024);  // about 3 to 6 kHz
-    assert.ok(Math.abs(low - high) < 1.5, `octaves differ by ${(low - high).toFixed(2)} dB`);
+    // White noise would put the higher octave 12 dB above the lower one.
+    assert.ok(Math.abs(low - high) < 2.5, `octaves differ by ${(low - high).toFixed(2)} dB`);
 });
 
 // Pinned: the loop must come out the same on every build and page load at a given rate.

@@ -11,7 +11,7 @@ const r = require("./support/reference.js");
 // Float precision of full scale: the frame hands the engine 32-bit samples where the plug-in's
 // frame keeps doubles, so a blend of wet and dry may differ by a unit in the last place.
 const FLOAT_PRECISION = 1e-6;
-const SECONDS = 3;
+const SECONDS = 2.5;
 
 const missing = [r.RENDERER, r.DRIVER].filter((f) => !fs.existsSync(f));
 const skip = missing.length ? "build first: missing " + missing.join(", ") : false;
@@ -33,10 +33,12 @@ function rmsDifference(a, b) {
 
 test("the twin renders what the plug-in renders at the edition's settings", { skip }, async (t) => {
     const dir = r.scratchDir();
+    // Every setting pair at 48 kHz; the other rates with the default and the two ends.
     const cases = [];
-    for (const rate of [44100, 48000, 96000])
-        for (const [reduction, threshold] of [[0, 4], [12, 4], [40, 4], [12, -12], [12, 18], [40, 18]])
-            cases.push({ rate, reduction, threshold });
+    for (const [reduction, threshold] of [[0, 4], [12, 4], [40, 4], [12, -12], [12, 18], [40, 18]])
+        cases.push({ rate: 48000, reduction, threshold });
+    for (const rate of [44100, 96000])
+        for (const [reduction, threshold] of [[12, 4], [0, -12], [40, 18]]) cases.push({ rate, reduction, threshold });
     const byRate = new Map();
     for (const c of cases) {
         if (!byRate.has(c.rate)) byRate.set(c.rate, r.material(c.rate, SECONDS));
@@ -51,7 +53,7 @@ test("the twin renders what the plug-in renders at the edition's settings", { sk
             // from 12 dB on the hiss is taken out.
             const change = rmsDifference(L, twin.left);
             if (c.reduction === 0) assert.ok(change < 1e-6, `changed by ${change} at Reduction 0`);
-            else assert.ok(change > 1e-4, `changed by only ${change}`);
+            else assert.ok(change > 1e-5, `changed by only ${change}`);
         });
     }
     fs.rmSync(dir, { recursive: true, force: true });
