@@ -155,3 +155,14 @@ test("at 32 kHz the bands above 16 kHz read -200 dB", () => {
         assert.strictEqual(last.sIn[b] === -200, above, `band ${b} at ${M.bandHz(b).toFixed(0)} Hz`);
     }
 });
+
+test("the twin keeps up with real time by a wide margin (bench/preview-speed.js measures it)", (t) => {
+    const proc = twin(48000);
+    const [L, R] = material(48000, 2);
+    const t0 = process.hrtime.bigint();
+    render(proc, L, R);
+    const speed = 2 / (Number(process.hrtime.bigint() - t0) / 1e9);
+    t.diagnostic(`${speed.toFixed(1)}x real time`);
+    // A floor only: a browser needs well above 1, this machine may be shared.
+    assert.ok(speed > 2, `${speed.toFixed(2)}x real time`);
+});
