@@ -232,7 +232,7 @@ function ambrelDenoiseWorklet(B, M) {
         return 2.25;
     }
 
-    function buildBandMap(s, fs) {
+    function buildBandMap(s) {
         const h = s.half;
         const r = Math.pow(1000, 1 / 190);
         for (let b = 0; b < BANDS; b++) {
@@ -255,7 +255,6 @@ function ambrelDenoiseWorklet(B, M) {
             }
         }
         s.refDb = M.refDb(s.size);
-        return fs;
     }
 
     function makeSet(n, base, fs) {
@@ -288,7 +287,7 @@ function ambrelDenoiseWorklet(B, M) {
             const x = Math.log(Math.max(k * s.binHz, 1) / 20) / Math.log(1000);
             s.logF[k] = Math.min(Math.max(x, 0), 1);
         }
-        buildBandMap(s, fs);
+        buildBandMap(s);
         clearSet(s);
         return s;
     }
