@@ -150,7 +150,7 @@ test("the twin follows the plug-in's engine through changes, LEARN, LISTEN and p
     fs.rmSync(dir, { recursive: true, force: true });
 });
 
-test("LEARN posts the profile the plug-in learns", { skip }, () => {
+test("LEARN posts the profile the plug-in learns", { skip }, (t) => {
     const dir = r.scratchDir();
     const [L, R] = r.material(RATE, 2);
     const plan = PLANS.find((p) => p.name.startsWith("LEARN"));
@@ -171,6 +171,7 @@ test("LEARN posts the profile the plug-in learns", { skip }, () => {
         assert.ok(d < 0.0101, `level ${i}: ${learned[0].db[i]} vs ${posted[0].db[i]}`);
         if (d > 0) apart++;
     }
+    t.diagnostic(`${apart} of 2049 learned levels a rounding step apart`);
     assert.ok(apart < 20, `${apart} levels a rounding step apart`);
     fs.rmSync(dir, { recursive: true, force: true });
 });
