@@ -2,36 +2,13 @@
 // browser objects they touch.
 const test = require("node:test");
 const assert = require("node:assert");
-const crypto = require("node:crypto");
 const { source } = require("./support/worklet-scope.js");
+const { fakeContext, digest, rmsDb, DRUM_DIGESTS } = require("./support/sounds.js");
 
 // Runs ambrel-audio.js against a window of our own; returns that window.
 function loadAudio(win = {}) {
     new Function("window", "URLSearchParams", source("Shared/web/ambrel-audio.js"))(win, URLSearchParams);
     return win;
-}
-
-// What the sounds need of an audio context: its rate and planar 32-bit buffers.
-function fakeContext(rate) {
-    return {
-        sampleRate: rate,
-        createBuffer(channels, length, sampleRate) {
-            const data = Array.from({ length: channels }, () => new Float32Array(length));
-            return { numberOfChannels: channels, length, sampleRate, getChannelData: (c) => data[c] };
-        },
-    };
-}
-
-function rmsDb(x) {
-    let sum = 0;
-    for (const v of x) sum += v * v;
-    return 10 * Math.log10(sum / x.length);
-}
-
-function digest(buffer) {
-    const h = crypto.createHash("sha256");
-    for (let c = 0; c < buffer.numberOfChannels; c++) h.update(Buffer.from(buffer.getChannelData(c).buffer));
-    return h.digest("hex");
 }
 
 const { sounds } = loadAudio().Ambrel;
@@ -74,13 +51,6 @@ test("pink noise has equal energy per octave", () => {
     // White noise would put the higher octave 12 dB above the lower one.
     assert.ok(Math.abs(low - high) < 2.5, `octaves differ by ${(low - high).toFixed(2)} dB`);
 });
-
-// Pinned: the loop must come out the same on every build and page load at a given rate.
-const DRUM_DIGESTS = {
-    44100: "4fb3fd080e7d39bbf8417cd7fb1168d66ac21c6b1a0e06be6391f1c8cb69da8f",
-    48000: "0806e370ba720e0c5a4d44ecc63b7b3d8d5151f89186e19545d93bb9f1d43944",
-    96000: "1a8b0b74459264c6b947ee1c7008f7c4754c8d45589e9f6a4a092e7e905898ef",
-};
 
 test("the drum loop is the same two bars at 104 bpm every time, peaking at 0.7", () => {
     for (const [rate, want] of Object.entries(DRUM_DIGESTS)) {

@@ -7,6 +7,7 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const { writeFloatWav } = require("./support/reference.js");
+const { DRUM_DIGESTS } = require("../../../Shared/web/tests/support/sounds.js");
 
 const SOURCE_DIR = process.env.QIRO_SOURCE_DIR || path.resolve(__dirname, "../../..");
 const BUILD_DIR = process.env.QIRO_BUILD_DIR || path.join(SOURCE_DIR, "build/release");
@@ -200,5 +201,21 @@ test("while the bells play at Reduction 12 the fog lifts and the reading leaves 
     fs.mkdirSync(shots, { recursive: true });
     await page.screenshot({ path: path.join(shots, "preview-bells-playing.png") });
     assert.deepStrictEqual(problems, []);
+    await close();
+});
+
+test("the drum loop in the browser is the loop pinned under Node", { skip }, async () => {
+    const { page, close } = await open();
+    for (const rate of [44100, 48000]) {
+        const hex = await page.evaluate(async (r) => {
+            const buf = window.Ambrel.sounds.drumLoop(new OfflineAudioContext(2, 1, r));
+            const bytes = new Uint8Array(2 * buf.length * 4);
+            bytes.set(new Uint8Array(buf.getChannelData(0).buffer), 0);
+            bytes.set(new Uint8Array(buf.getChannelData(1).buffer), buf.length * 4);
+            const d = new Uint8Array(await crypto.subtle.digest("SHA-256", bytes));
+            return Array.from(d, (b) => b.toString(16).padStart(2, "0")).join("");
+        }, rate);
+        assert.strictEqual(hex, DRUM_DIGESTS[rate], `at ${rate} Hz`);
+    }
     await close();
 });
