@@ -8,6 +8,8 @@
 #include "Renderer.h"
 #include "StateFile.h"
 
+#include <vector>
+
 #if ! JUCE_WINDOWS
  #include <sys/stat.h>
 #endif
@@ -102,27 +104,12 @@ private:
             return fail(error);
 
         PendingOutput pending(out);
-        auto writer = files.openForWriting(pending.temporary.getFile(), out, format, error);
-        if (writer == nullptr)
-            return fail(error);
-        if (! prepareProcessor(error))
-            return fail(error);
-
         const Renderer::Material material { format.numChannels, format.sampleRate, reader->lengthInSamples };
         auto read = [&](juce::AudioBuffer<float>& block, juce::int64 start, int n)
         {
             return reader->read(&block, 0, n, start, true, true);
         };
-        Outcome outcome;
-        if (! render(*writer, material, read, outcome, error))
-            return fail(error);
-        writer.reset();     // finishes the file (headers) before it is checked
-        reader.reset();
-
-        if (! checkWritten(pending, material, error) || ! saveState(error) || ! commit(pending, error))
-            return fail(error);
-        report(out, outcome);
-        return true;
+        return renderAndCommit({ material, read, format, pending, {} });
     }
 
     bool runDemo()
@@ -146,12 +133,6 @@ private:
                              error)
             || ! files.readAll(noisyOut.temporary.getFile(), noisy, stored, error))
             return fail(error);
-        auto writer = files.openForWriting(cleanOut.temporary.getFile(), cleanOut.target, format, error);
-        if (writer == nullptr)
-            return fail(error);
-        if (! prepareProcessor(error))
-            return fail(error);
-
         const Renderer::Material material { 2, DemoSignal::SAMPLE_RATE, noisy.getNumSamples() };
         auto read = [&](juce::AudioBuffer<float>& block, juce::int64 start, int n)
         {
@@ -159,17 +140,49 @@ private:
                 block.copyFrom(c, 0, noisy, c, (int) start, n);
             return true;
         };
-        Outcome outcome;
-        if (! render(*writer, material, read, outcome, error))
-            return fail(error);
-        writer.reset();
+        return renderAndCommit({ material, read, format, cleanOut, { &noisyOut } });
+    }
 
-        if (! checkWritten(noisyOut, material, error) || ! checkWritten(cleanOut, material, error)
-            || ! saveState(error) || ! commit(noisyOut, error)
-            || ! commit(cleanOut, error))
+    // One run: the material, where its samples come from, the processed output and the files
+    // made before the rendering that are committed with it.
+    struct Job
+    {
+        Renderer::Material material;
+        Renderer::Source read;
+        SampleFormat format;
+        PendingOutput& processed;
+        std::vector<PendingOutput*> madeBefore;
+    };
+
+    // Renders into the processed output's temporary file, checks every output, saves the state
+    // and only then moves the files onto their names.
+    bool renderAndCommit(const Job& job)
+    {
+        juce::String error;
+        auto writer = files.openForWriting(job.processed.temporary.getFile(), job.processed.target, job.format, error);
+        if (writer == nullptr)
             return fail(error);
-        console.out("wrote " + noisyOut.target.getFullPathName() + "\n");
-        report(cleanOut.target, outcome);
+        if (! prepareProcessor(error))
+            return fail(error);
+
+        Outcome outcome;
+        if (! render(*writer, job.material, job.read, outcome, error))
+            return fail(error);
+        writer.reset();     // finishes the file (headers) before it is checked
+
+        auto outputs = job.madeBefore;
+        outputs.push_back(&job.processed);
+        for (auto* output : outputs)
+            if (! checkWritten(*output, job.material, error))
+                return fail(error);
+        if (! saveState(error))
+            return fail(error);
+        for (auto* output : outputs)
+            if (! commit(*output, error))
+                return fail(error);
+        for (auto* output : job.madeBefore)
+            console.out("wrote " + output->target.getFullPathName() + "\n");
+        report(job.processed.target, outcome);
         return true;
     }
 
