@@ -8,6 +8,7 @@
 #include "Renderer.h"
 #include "StateFile.h"
 
+#include <optional>
 #include <vector>
 
 #if ! JUCE_WINDOWS
@@ -37,6 +38,18 @@ bool sameFile(const juce::File& a, const juce::File& b)
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
    #endif
     return false;
+}
+
+// A file that replaces another keeps who may read and write it.
+void keepPermissions(const juce::File& replaced, const juce::File& replacement)
+{
+   #if ! JUCE_WINDOWS
+    struct stat old {};
+    if (stat(replaced.getFullPathName().toRawUTF8(), &old) == 0)
+        chmod(replacement.getFullPathName().toRawUTF8(), old.st_mode & 07777);
+   #else
+    juce::ignoreUnused(replaced, replacement);
+   #endif
 }
 
 // One finished output: its file is written beside the target and moved onto it at commit.
@@ -100,7 +113,7 @@ private:
         if (format.numChannels > 2)
             return fail("'" + in.getFullPathName() + "' has " + juce::String(format.numChannels)
                         + " channels; only mono and stereo files can be processed");
-        if (! readState(error))
+        if (! readState({ in }, { out }, error))
             return fail(error);
 
         PendingOutput pending(out);
@@ -118,12 +131,11 @@ private:
         juce::String error;
         if (! dir.isDirectory() && ! dir.createDirectory().wasOk())
             return fail("cannot create the folder '" + dir.getFullPathName() + "'");
-        if (! readState(error))
-            return fail(error);
-
         const SampleFormat format { DemoSignal::SAMPLE_RATE, 2, 24, false };
         PendingOutput noisyOut(dir.getChildFile("demo-bells-noisy.wav"));
         PendingOutput cleanOut(dir.getChildFile("demo-bells-denoised.wav"));
+        if (! readState({}, { noisyOut.target, cleanOut.target }, error))
+            return fail(error);
 
         // The processed file is made from the noisy file as stored, so rendering that file
         // again gives the same result.
@@ -166,7 +178,7 @@ private:
             return fail(error);
 
         Outcome outcome;
-        if (! render(*writer, job.material, job.read, outcome, error))
+        if (! render(*writer, job.processed.target, job.material, job.read, outcome, error))
             return fail(error);
         writer.reset();     // finishes the file (headers) before it is checked
 
@@ -175,8 +187,11 @@ private:
         for (auto* output : outputs)
             if (! checkWritten(*output, job.material, error))
                 return fail(error);
-        if (! saveState(error))
+        std::optional<PendingOutput> state;
+        if (! saveState(state, error))
             return fail(error);
+        if (state)
+            outputs.push_back(&*state);
         for (auto* output : outputs)
             if (! commit(*output, error))
                 return fail(error);
@@ -197,22 +212,35 @@ private:
         return true;
     }
 
-    bool readState(juce::String& error)
+    // Reads the state to start from and checks where the state is to be saved: never onto one
+    // of the run's audio files, under whatever name.
+    bool readState(const std::vector<juce::File>& inputs, const std::vector<juce::File>& outputs,
+                   juce::String& error)
     {
         if (options.stateIn.isNotEmpty() && ! StateFile::read(resolve(options.stateIn), stateBlock, error))
             return false;
-        if (options.stateOut.isNotEmpty())
+        if (options.stateOut.isEmpty())
+            return true;
+
+        const auto target = resolve(options.stateOut);
+        auto refuse = [&](const char* what)
         {
-            const auto target = resolve(options.stateOut);
-            if (target.isDirectory())
-            {
-                error = "cannot write state '" + target.getFullPathName() + "': it is a folder";
-                return false;
-            }
-            if (! checkTarget(target, error))
-                return false;
+            error = "the state file '" + target.getFullPathName() + "' is " + what
+                    + "; choose another name for --save-state";
+            return false;
+        };
+        for (const auto& in : inputs)
+            if (sameFile(target, in))
+                return refuse("the input file");
+        for (const auto& out : outputs)
+            if (sameFile(target, out))
+                return refuse("the output file");
+        if (target.isDirectory())
+        {
+            error = "cannot write state '" + target.getFullPathName() + "': it is a folder";
+            return false;
         }
-        return true;
+        return checkTarget(target, error);
     }
 
     // The processor as a host sets it up: created, its stored state handed back, then the
@@ -236,14 +264,14 @@ private:
         return true;
     }
 
-    bool render(juce::AudioFormatWriter& writer, const Renderer::Material& material, const Renderer::Source& read,
-                Outcome& outcome, juce::String& error)
+    bool render(juce::AudioFormatWriter& writer, const juce::File& target, const Renderer::Material& material,
+                const Renderer::Source& read, Outcome& outcome, juce::String& error)
     {
         Renderer renderer(*processor, options.blockSize);
         Progress progress(Progress::wanted(console.errIsTerminal, (double) material.length / material.sampleRate),
                           console.err);
 
-        bool stopped = false;
+        bool stopped = false, writeFailed = false;
         auto source = [&](juce::AudioBuffer<float>& block, juce::int64 start, int n)
         {
             if (console.interrupted && console.interrupted())
@@ -259,7 +287,8 @@ private:
         auto sink = [&](const juce::AudioBuffer<float>& block, int offset, int n)
         {
             outcome.output.add(block, offset, n);
-            return writer.writeFromAudioSampleBuffer(block, offset, n);
+            writeFailed = ! writer.writeFromAudioSampleBuffer(block, offset, n);
+            return ! writeFailed;
         };
         auto job = [&]
         {
@@ -280,7 +309,12 @@ private:
         outcome.numChannels = material.numChannels;
         if (! outcome.result.ok)
         {
-            error = stopped ? juce::String("interrupted; nothing was written") : outcome.result.error;
+            if (stopped)
+                error = "interrupted; nothing was written";
+            else if (writeFailed)
+                error = writingFailed(target);
+            else
+                error = outcome.result.error;
             return false;
         }
         if (outcome.result.latencyChanged)
@@ -299,22 +333,29 @@ private:
         if (check == nullptr || check->lengthInSamples != material.length
             || (int) check->numChannels != material.numChannels)
         {
-            error = "writing '" + pending.target.getFullPathName() + "' failed (is the disk full?)";
+            error = writingFailed(pending.target);
             return false;
         }
         return true;
     }
 
-    bool saveState(juce::String& error)
+    static juce::String writingFailed(const juce::File& target)
+    {
+        return "writing '" + target.getFullPathName() + "' failed (is the disk full?)";
+    }
+
+    // Writes the state beside its target, to be committed with the audio.
+    bool saveState(std::optional<PendingOutput>& pending, juce::String& error)
     {
         if (options.stateOut.isEmpty())
             return true;
-        PendingOutput pending(resolve(options.stateOut));
-        return StateFile::write(*processor, pending.temporary.getFile(), error) && commit(pending, error);
+        pending.emplace(resolve(options.stateOut));
+        return StateFile::write(*processor, pending->temporary.getFile(), pending->target, error);
     }
 
     static bool commit(PendingOutput& pending, juce::String& error)
     {
+        keepPermissions(pending.target, pending.temporary.getFile());
         if (pending.temporary.overwriteTargetFileWithTemporary())
             return true;
         error = "cannot replace '" + pending.target.getFullPathName() + "'";
