@@ -6,6 +6,7 @@
 #include "LevelMeter.h"
 #include "Progress.h"
 #include "Renderer.h"
+#include "SampleScaling.h"
 #include "StateFile.h"
 
 #include <optional>
@@ -99,7 +100,8 @@ private:
         const auto out = resolve(options.outputPath);
         juce::String error;
 
-        auto reader = files.openForReading(in, error);
+        juce::String warning;
+        auto reader = files.openForReading(in, error, &warning);
         if (reader == nullptr)
             return fail(error);
         if (sameFile(in, out))
@@ -116,11 +118,14 @@ private:
         if (! readState({ in }, { out }, error))
             return fail(error);
 
+        if (warning.isNotEmpty())
+            console.err(PREFIX + "warning: " + warning + "\n");
+
         PendingOutput pending(out);
         const Renderer::Material material { format.numChannels, format.sampleRate, reader->lengthInSamples };
         auto read = [&](juce::AudioBuffer<float>& block, juce::int64 start, int n)
         {
-            return reader->read(&block, 0, n, start, true, true);
+            return SampleScaling::read(*reader, block, start, n);
         };
         return renderAndCommit({ material, read, format, pending, {} });
     }
@@ -287,7 +292,7 @@ private:
         auto sink = [&](const juce::AudioBuffer<float>& block, int offset, int n)
         {
             outcome.output.add(block, offset, n);
-            writeFailed = ! writer.writeFromAudioSampleBuffer(block, offset, n);
+            writeFailed = ! SampleScaling::write(writer, block, offset, n);
             return ! writeFailed;
         };
         auto job = [&]
