@@ -66,8 +66,13 @@ private:
 
     void takeArgument(const juce::String& arg)
     {
-        if (! arg.startsWith("-") || arg == "-")
+        if (optionsEnded || ! arg.startsWith("-") || arg == "-")
             return takePositional(arg);
+        if (arg == "--")
+        {
+            optionsEnded = true;    // what follows are file names, whatever they start with
+            return;
+        }
 
         // "--name=value" is accepted as well as "--name value".
         auto name = arg.upToFirstOccurrenceOf("=", false, false);
@@ -200,6 +205,7 @@ private:
 
     const juce::StringArray& args;
     int index = 0;
+    bool optionsEnded = false;
     ParsedOptions result;
 };
 
@@ -248,7 +254,8 @@ Options:
                       stereo, 24-bit, 12 s) into DIR (default: the current folder)
   -h, --help          show this text
 
-Options also take the form --name=value. A progress bar is shown on a terminal for files
+Options also take the form --name=value; "--" ends the options, so that file names after it
+may start with "-". A progress bar is shown on a terminal for files
 longer than a few seconds; a one-line summary (levels, latency, speed) follows every run.
 Errors go to stderr as one line. Exit status: 0 done, 1 the run failed (OUT untouched),
 2 the command line was wrong.

@@ -86,6 +86,7 @@ TEST_P(FailureLeavesOutput, Untouched)
     ASSERT_TRUE(dir.getChildFile("out.wav").replaceWithText("precious"));
     ASSERT_TRUE(dir.getChildFile("notaudio.wav").replaceWithText("just some text, not audio"));
     ASSERT_TRUE(dir.getChildFile("out.mp3").replaceWithText("precious"));
+    ASSERT_TRUE(dir.getChildFile("folder.wav").createDirectory().wasOk());
     const auto before = filesInDir();
 
     EXPECT_NE(run(GetParam().line), 0);
@@ -109,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase { "in.wav out.mp3", "unknown format" },
                     FailureCase { "in.wav out.wav --save-state /nonexistent-folder/s.state", "folder does not exist" },
                     FailureCase { "in.wav /nonexistent-folder/out.wav", "folder does not exist" },
-                    FailureCase { "in.wav in.wav", "is the input file" }));
+                    FailureCase { "in.wav in.wav", "is the input file" },
+                    FailureCase { "folder.wav out.wav", "folder.wav': it is a folder" }));
 
 TEST_F(CommandTest, FailingProcessorLeavesOutputAndNoTemporaryFile)
 {
