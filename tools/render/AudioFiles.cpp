@@ -7,6 +7,35 @@
 namespace qiro::render
 {
 
+namespace
+{
+
+// The whole frames an AIFF file holds after the start of its sound data, which the framework's
+// reader would otherwise take from the header and pad with silence.
+juce::int64 aiffFramesThere(const juce::File& file, const juce::AudioFormatReader& reader)
+{
+    auto in = file.createInputStream();
+    const auto frameBytes = (juce::int64) reader.numChannels * (((juce::int64) reader.bitsPerSample + 7) / 8);
+    if (in == nullptr || frameBytes <= 0)
+        return reader.lengthInSamples;
+    const auto fileSize = in->getTotalLength();
+    for (juce::int64 pos = 12; pos + 8 <= fileSize;)
+    {
+        in->setPosition(pos);
+        const auto id = (juce::uint32) in->readIntBigEndian();
+        const auto size = (juce::uint32) in->readIntBigEndian();
+        if (id == juce::ByteOrder::bigEndianInt("SSND"))
+        {
+            const auto start = pos + 16 + (juce::uint32) in->readIntBigEndian();
+            return juce::jmax<juce::int64>(0, fileSize - start) / frameBytes;
+        }
+        pos += 8 + (juce::int64) size + (juce::int64) (size & 1);
+    }
+    return reader.lengthInSamples;
+}
+
+} // namespace
+
 AudioFiles::AudioFiles()
 {
     manager.registerFormat(new juce::WavAudioFormat(), true);
@@ -37,11 +66,10 @@ std::unique_ptr<juce::AudioFormatReader> AudioFiles::openForReading(const juce::
 
     // The content decides, whatever the extension says. WAV files are read by our own reader.
     std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::int64 claimedLength = 0;
     if (auto wav = WavReader::open(stream))
     {
-        if (warning != nullptr && wav->claimedLength > wav->lengthInSamples)
-            *warning = name + " is shorter than its header says (" + juce::String(wav->lengthInSamples) + " of "
-                       + juce::String(wav->claimedLength) + " samples per channel are there); only those are processed";
+        claimedLength = wav->claimedLength;
         reader = std::move(wav);
     }
     for (auto* format : manager)
@@ -52,14 +80,21 @@ std::unique_ptr<juce::AudioFormatReader> AudioFiles::openForReading(const juce::
             continue;
         stream->setPosition(0);
         reader.reset(format->createReaderFor(stream.get(), false));
-        if (reader != nullptr)
-            stream.release();   // the reader owns it now
+        if (reader == nullptr)
+            continue;
+        stream.release();   // the reader owns it now
+        claimedLength = reader->lengthInSamples;
+        if (dynamic_cast<juce::AiffAudioFormat*>(format) != nullptr)
+            reader->lengthInSamples = juce::jmin(reader->lengthInSamples, aiffFramesThere(file, *reader));
     }
     if (reader == nullptr)
     {
         error = "cannot read " + name + ": not a WAV, AIFF or FLAC file";
         return nullptr;
     }
+    if (warning != nullptr && claimedLength > reader->lengthInSamples)
+        *warning = name + " is shorter than its header says (" + juce::String(reader->lengthInSamples) + " of "
+                   + juce::String(claimedLength) + " samples per channel are there); only those are processed";
 
     auto format = formatOf(*reader);
     if (format.numChannels < 1 || format.sampleRate <= 0.0 || reader->lengthInSamples < 0)

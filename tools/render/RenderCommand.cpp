@@ -13,7 +13,9 @@
 #include <vector>
 
 #if ! JUCE_WINDOWS
+ #include <fcntl.h>
  #include <sys/stat.h>
+ #include <unistd.h>
 #endif
 
 namespace qiro::render
@@ -41,13 +43,21 @@ bool sameFile(const juce::File& a, const juce::File& b)
     return false;
 }
 
-// A file that replaces another keeps who may read and write it.
-void keepPermissions(const juce::File& replaced, const juce::File& replacement)
+// A file that replaces another keeps who may read and write it, and is on the disk before the
+// old one goes.
+void prepareReplacement(const juce::File& replaced, const juce::File& replacement)
 {
    #if ! JUCE_WINDOWS
+    const auto path = replacement.getFullPathName();
     struct stat old {};
     if (stat(replaced.getFullPathName().toRawUTF8(), &old) == 0)
-        chmod(replacement.getFullPathName().toRawUTF8(), old.st_mode & 07777);
+        chmod(path.toRawUTF8(), old.st_mode & 07777);
+    const int fd = open(path.toRawUTF8(), O_RDONLY);
+    if (fd >= 0)
+    {
+        fsync(fd);
+        close(fd);
+    }
    #else
     juce::ignoreUnused(replaced, replacement);
    #endif
@@ -360,7 +370,7 @@ private:
 
     static bool commit(PendingOutput& pending, juce::String& error)
     {
-        keepPermissions(pending.target, pending.temporary.getFile());
+        prepareReplacement(pending.target, pending.temporary.getFile());
         if (pending.temporary.overwriteTargetFileWithTemporary())
             return true;
         error = "cannot replace '" + pending.target.getFullPathName() + "'";

@@ -196,6 +196,21 @@ INSTANTIATE_TEST_SUITE_P(
                     lengthCase("HonestAndEmpty", 0, std::nullopt, std::nullopt, 0, false, true)),
     [](const auto& p) { return std::string(p.param.name); });
 
+TEST_F(WavFiles, CutShortAiffEndsWhereItsAudioEnds)
+{
+    SampleFormat format { 48000.0, 1, 16, false };
+    const auto input = writeInput("full.aiff", format, 3000);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(dir.getChildFile("full.aiff").loadFileAsData(bytes));
+    ASSERT_TRUE(dir.getChildFile("in.aiff").replaceWithData(bytes.getData(), bytes.getSize() - 2000 * 2));
+
+    ASSERT_EQ(run("in.aiff out.aiff"), 0) << err;
+    EXPECT_TRUE(err.contains("shorter than its header says (1000 of 3000 samples")) << err;
+    const auto output = read("out.aiff", nullptr);
+    ASSERT_EQ(output.getNumSamples(), 1000);
+    EXPECT_EQ(output.getSample(0, 999), input.getSample(0, 999));
+}
+
 struct Float64Case
 {
     const char* name;
