@@ -1,7 +1,6 @@
 #include "SampleScaling.h"
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace qiro::render
@@ -10,6 +9,17 @@ namespace
 {
 
 constexpr float INTEGER_TO_FLOAT = 1.0f / 2147483648.0f;   // a left-justified integer's full scale is 2^31
+
+// f as an integer of full scale `full`, left-justified by `step`. Branch-free so that the loop
+// over a block vectorises; NaN becomes silence.
+int toInteger(float f, double full, int step)
+{
+    double k = (double) f * full;
+    k = k == k ? k : 0.0;
+    k = k < -full ? -full : k;
+    k = k > full - 1.0 ? full - 1.0 : k;
+    return (int) (k + (k < 0.0 ? -0.5 : 0.5)) * step;
+}
 
 } // namespace
 
@@ -29,15 +39,9 @@ bool SampleScaling::read(juce::AudioFormatReader& reader, juce::AudioBuffer<floa
             dest.clear(c, 0, n);
             continue;
         }
-        if (reader.usesFloatingPointData)
-            continue;
-        float* samples = dest.getWritePointer(c);
-        for (int i = 0; i < n; ++i)
-        {
-            int k = 0;
-            std::memcpy(&k, samples + i, sizeof(k));
-            samples[i] = (float) k * INTEGER_TO_FLOAT;
-        }
+        if (! reader.usesFloatingPointData)
+            juce::FloatVectorOperations::convertFixedToFloat(dest.getWritePointer(c), pointers[(size_t) c],
+                                                             INTEGER_TO_FLOAT, n);
     }
     return true;
 }
@@ -45,8 +49,7 @@ bool SampleScaling::read(juce::AudioFormatReader& reader, juce::AudioBuffer<floa
 int SampleScaling::toInteger(float f, int bitsPerSample)
 {
     const double full = std::ldexp(1.0, bitsPerSample - 1);
-    const double k = std::isnan(f) ? 0.0 : juce::jlimit(-full, full - 1.0, std::round((double) f * full));
-    return (int) ((juce::int64) k * ((juce::int64) 1 << (32 - bitsPerSample)));
+    return qiro::render::toInteger(f, full, 1 << (32 - bitsPerSample));
 }
 
 bool SampleScaling::write(juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& source, int offset, int n)
@@ -61,13 +64,15 @@ bool SampleScaling::write(juce::AudioFormatWriter& writer, const juce::AudioBuff
     }
 
     const int bits = writer.getBitsPerSample();
+    const double full = std::ldexp(1.0, bits - 1);
+    const int step = 1 << (32 - bits);
     std::vector<int> integers((size_t) (channels * n));
     for (int c = 0; c < channels; ++c)
     {
         const float* samples = source.getReadPointer(c, offset);
         int* dest = integers.data() + (size_t) (c * n);
         for (int i = 0; i < n; ++i)
-            dest[i] = toInteger(samples[i], bits);
+            dest[i] = qiro::render::toInteger(samples[i], full, step);
         pointers[(size_t) c] = dest;
     }
     return writer.write(pointers.data(), n);

@@ -195,45 +195,61 @@ bool WavReader::readSamples(int* const* destChannels, int numDestChannels, int s
                 std::memset(dest, 0, sizeof(int) * (size_t) n);
                 continue;
             }
-            const char* p = bytes + c * bytesPerSample;
-            for (int i = 0; i < n; ++i, p += bytesPerFrame)
-                dest[i] = decode(p);
+            decode(bytes + c * bytesPerSample, dest, n);
         }
         done += n;
     }
     return true;
 }
 
-int WavReader::decode(const char* bytes) const
+namespace
+{
+
+// One channel of n frames, `stride` bytes apart, into 32-bit words.
+template <typename Decode>
+void decodeEach(const char* bytes, int stride, int* dest, int n, Decode decode)
 {
     const auto* b = reinterpret_cast<const juce::uint8*>(bytes);
-    if (usesFloatingPointData)
-    {
-        float f = 0.0f;
-        if (bitsPerSample == 64)
+    for (int i = 0; i < n; ++i, b += stride)
+        dest[i] = decode(b);
+}
+
+int floatBits(float f)
+{
+    int bits = 0;
+    std::memcpy(&bits, &f, sizeof(bits));
+    return bits;
+}
+
+} // namespace
+
+void WavReader::decode(const char* bytes, int* dest, int n) const
+{
+    const int stride = bytesPerFrame;
+    if (usesFloatingPointData && bitsPerSample == 64)
+        return decodeEach(bytes, stride, dest, n, [](const juce::uint8* b)
         {
-            auto bits = juce::ByteOrder::littleEndianInt64(b);
+            const auto bits = juce::ByteOrder::littleEndianInt64(b);
             double d = 0.0;
             std::memcpy(&d, &bits, sizeof(d));
             const double largest = std::numeric_limits<float>::max();
-            f = (float) juce::jlimit(-largest, largest, d);
-        }
-        else
-        {
-            const auto bits = juce::ByteOrder::littleEndianInt(b);
-            std::memcpy(&f, &bits, sizeof(f));
-        }
-        int out = 0;
-        std::memcpy(&out, &f, sizeof(out));
-        return out;
-    }
-    // Integer samples are handed on left-justified in 32 bits, as the framework's readers do.
+            return floatBits((float) juce::jlimit(-largest, largest, d));
+        });
+    // Integer samples are handed on left-justified in 32 bits, as the framework's readers do;
+    // 32-bit floats as their bits.
     switch (bitsPerSample)
     {
-        case 8:  return ((int) b[0] - 128) * (1 << 24);
-        case 16: return (int) (juce::int16) juce::ByteOrder::littleEndianShort(b) * (1 << 16);
-        case 24: return juce::ByteOrder::littleEndian24Bit(b) * (1 << 8);
-        default: return (int) juce::ByteOrder::littleEndianInt(b);
+        case 8:
+            return decodeEach(bytes, stride, dest, n, [](const juce::uint8* b) { return ((int) b[0] - 128) * (1 << 24); });
+        case 16:
+            return decodeEach(bytes, stride, dest, n, [](const juce::uint8* b)
+                              { return (int) (juce::int16) juce::ByteOrder::littleEndianShort(b) * (1 << 16); });
+        case 24:
+            return decodeEach(bytes, stride, dest, n,
+                              [](const juce::uint8* b) { return juce::ByteOrder::littleEndian24Bit(b) * (1 << 8); });
+        default:
+            return decodeEach(bytes, stride, dest, n,
+                              [](const juce::uint8* b) { return (int) juce::ByteOrder::littleEndianInt(b); });
     }
 }
 

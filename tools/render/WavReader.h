@@ -28,8 +28,8 @@ public:
 private:
     struct Layout;
     WavReader(juce::InputStream* stream, const Layout& layout);
-    // One sample: an integer left-justified in 32 bits, or a float's bits.
-    int decode(const char* bytes) const;
+    // One channel's samples: integers left-justified in 32 bits, or floats' bits.
+    void decode(const char* bytes, int* dest, int n) const;
 
     juce::int64 dataStart = 0;
     int bytesPerFrame = 0;

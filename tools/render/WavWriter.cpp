@@ -75,19 +75,34 @@ void WavWriter::writeHeader()
     writeChunkHeader(*output, "data", rf64 ? 0xFFFFFFFFu : (juce::uint32) dataBytes);
 }
 
-void WavWriter::encode(int sample, char* dest) const
+namespace
+{
+
+// One channel of n samples into frames `stride` bytes apart, the sample's low `bytes` bytes
+// after dropping `shift` bits.
+template <int BYTES, int SHIFT, juce::uint32 FLIP = 0>
+void encodeEach(const int* source, char* dest, int stride, int n)
+{
+    for (int i = 0; i < n; ++i, dest += stride)
+    {
+        const auto bits = (source != nullptr ? (juce::uint32) source[i] : 0u) ^ FLIP;
+        for (int k = 0; k < BYTES; ++k)
+            dest[k] = (char) (bits >> (SHIFT + 8 * k));
+    }
+}
+
+} // namespace
+
+void WavWriter::encode(const int* source, char* dest, int n) const
 {
     // Integers arrive left-justified: the file keeps their top bits; floats keep their bits.
-    const auto bits = (juce::uint32) sample;
+    const int stride = (int) (numChannels * bitsPerSample / 8);
     switch (bitsPerSample)
     {
-        case 8:  dest[0] = (char) ((bits >> 24) ^ 0x80u); break;   // 8-bit WAV is unsigned
-        case 16: dest[0] = (char) (bits >> 16); dest[1] = (char) (bits >> 24); break;
-        case 24: dest[0] = (char) (bits >> 8); dest[1] = (char) (bits >> 16); dest[2] = (char) (bits >> 24); break;
-        default:
-            for (int i = 0; i < 4; ++i)
-                dest[i] = (char) (bits >> (8 * i));
-            break;
+        case 8:  return encodeEach<1, 24, 0x80000000u>(source, dest, stride, n);    // 8-bit WAV is unsigned
+        case 16: return encodeEach<2, 16>(source, dest, stride, n);
+        case 24: return encodeEach<3, 8>(source, dest, stride, n);
+        default: return encodeEach<4, 0>(source, dest, stride, n);
     }
 }
 
@@ -104,12 +119,7 @@ bool WavWriter::write(const int** samples, int numSamples)
         bytesSize = needed;
     }
     for (int c = 0; c < (int) numChannels; ++c)
-    {
-        const int* source = samples[c];
-        char* dest = bytes + c * bytesPerSample;
-        for (int i = 0; i < numSamples; ++i, dest += (int) numChannels * bytesPerSample)
-            encode(source != nullptr ? source[i] : 0, dest);
-    }
+        encode(samples[c], bytes + c * bytesPerSample, numSamples);
     if (! output->write(bytes, needed))
     {
         failed = true;

@@ -23,7 +23,7 @@ public:
 
 private:
     void writeHeader();
-    void encode(int sample, char* dest) const;
+    void encode(const int* source, char* dest, int n) const;
 
     const juce::int64 headerPosition;
     juce::uint64 dataBytes = 0;
