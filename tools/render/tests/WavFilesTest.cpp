@@ -31,11 +31,21 @@ struct WavBytes
     std::optional<juce::uint32> dataSize;   // unset: the real size
     std::optional<juce::uint32> riffSize;
     bool listAfterData = false;
+    bool rf64 = false;          // sizes in a ds64 chunk, 0xFFFFFFFF in the RIFF and data fields
 
     juce::MemoryBlock make() const
     {
         juce::MemoryOutputStream body;
         body.write("WAVE", 4);
+        if (rf64)
+        {
+            body.write("ds64", 4);
+            putU32(body, 28);
+            body.writeInt64(0);     // the RIFF size: not read
+            body.writeInt64((juce::int64) dataSize.value_or((juce::uint32) audio.getSize()));
+            body.writeInt64(0);
+            putU32(body, 0);
+        }
         body.write("fmt ", 4);
         putU32(body, formatTag == 0xFFFE ? 40u : 16u);
         putU16(body, formatTag);
@@ -54,7 +64,7 @@ struct WavBytes
             body.write(tail, sizeof(tail));
         }
         body.write("data", 4);
-        putU32(body, dataSize.value_or((juce::uint32) audio.getSize()));
+        putU32(body, rf64 ? UNKNOWN : dataSize.value_or((juce::uint32) audio.getSize()));
         body.write(audio.getData(), audio.getSize());
         if (listAfterData)
         {
@@ -67,8 +77,8 @@ struct WavBytes
         }
 
         juce::MemoryOutputStream file;
-        file.write("RIFF", 4);
-        putU32(file, riffSize.value_or((juce::uint32) body.getDataSize()));
+        file.write(rf64 ? "RF64" : "RIFF", 4);
+        putU32(file, rf64 ? UNKNOWN : riffSize.value_or((juce::uint32) body.getDataSize()));
         file.write(body.getData(), body.getDataSize());
         return file.getMemoryBlock();
     }
@@ -139,9 +149,10 @@ struct LengthCase
 
 LengthCase lengthCase(const char* name, int frames, std::optional<juce::uint32> dataSize,
                       std::optional<juce::uint32> riffSize, int framesThere, bool warns, bool listAfter = false,
-                      int extraBytes = 0)
+                      int extraBytes = 0, bool rf64 = false)
 {
     WavBytes w;
+    w.rf64 = rf64;
     w.channels = 2;
     w.audio = int16Frames(frames, 2);
     w.audio.setSize(w.audio.getSize() + (size_t) extraBytes, true);
@@ -193,7 +204,9 @@ INSTANTIATE_TEST_SUITE_P(
                     lengthCase("CutShort", 3000, 48000u * 4, std::nullopt, 3000, true),
                     lengthCase("CutInTheMiddleOfAFrame", 3000, 3001u * 4, std::nullopt, 3000, true, false, 2),
                     lengthCase("HonestWithAChunkAfterTheAudio", 3000, std::nullopt, std::nullopt, 3000, false, true),
-                    lengthCase("HonestAndEmpty", 0, std::nullopt, std::nullopt, 0, false, true)),
+                    lengthCase("HonestAndEmpty", 0, std::nullopt, std::nullopt, 0, false, true),
+                    lengthCase("Rf64", 3000, std::nullopt, std::nullopt, 3000, false, true, 0, true),
+                    lengthCase("Rf64CutShort", 3000, 5000u * 4, std::nullopt, 3000, true, false, 0, true)),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(WavFiles, CutShortAiffEndsWhereItsAudioEnds)
