@@ -1,6 +1,7 @@
 // How fast the preview's denoiser runs under Node: 48 kHz stereo, Balanced, the edition's
 // settings, render quanta of 128, meter messages cloned as a browser's port would clone them.
-// Prints seconds of audio per second of CPU (best of a few runs) and the worst quantum.
+// Prints seconds of audio per second of CPU (best of a few runs), and the quantum times at the
+// 99.9th percentile and at worst (on a shared machine the worst is mostly the scheduler's).
 //   node bench/preview-speed.js [seconds of audio, default 30]
 const { loadWorklet } = require("../Shared/web/tests/support/worklet-scope.js");
 
@@ -36,17 +37,19 @@ function once(L, R) {
     proc.port.deliver({ type: "state", state: EDITION });
     const inL = new Float32Array(QUANTUM), inR = new Float32Array(QUANTUM);
     const out = [[new Float32Array(QUANTUM), new Float32Array(QUANTUM)]];
-    let worst = 0;
+    const times = new Float64Array(Math.floor(L.length / QUANTUM));
     const t0 = process.hrtime.bigint();
-    for (let at = 0; at + QUANTUM <= L.length; at += QUANTUM) {
+    for (let q = 0; q < times.length; q++) {
+        const at = q * QUANTUM;
         inL.set(L.subarray(at, at + QUANTUM));
         inR.set(R.subarray(at, at + QUANTUM));
         const q0 = process.hrtime.bigint();
         proc.process([[inL, inR]], out, {});
-        worst = Math.max(worst, Number(process.hrtime.bigint() - q0));
+        times[q] = Number(process.hrtime.bigint() - q0) / 1e6;
     }
     const cpu = Number(process.hrtime.bigint() - t0) / 1e9;
-    return { speed: L.length / RATE / cpu, worstMs: worst / 1e6 };
+    times.sort();
+    return { speed: L.length / RATE / cpu, p999Ms: times[Math.floor(0.999 * (times.length - 1))], worstMs: times[times.length - 1] };
 }
 
 const [L, R] = material(Math.round(seconds * RATE));
@@ -57,5 +60,6 @@ for (let run = 0; run < 3; run++) {
 }
 const quantumMs = QUANTUM / RATE * 1000;
 console.log(`preview denoiser, 48 kHz stereo Balanced: ${best.speed.toFixed(1)}x real time `
-    + `(${seconds} s of audio, best of 3); worst quantum ${best.worstMs.toFixed(3)} ms of ${quantumMs.toFixed(3)} ms`);
+    + `(${seconds} s of audio, best of 3); a quantum of ${quantumMs.toFixed(3)} ms takes ${best.p999Ms.toFixed(3)} ms `
+    + `at the 99.9th percentile, ${best.worstMs.toFixed(3)} ms at worst`);
 module.exports = { once, material };
