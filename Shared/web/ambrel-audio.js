@@ -294,6 +294,10 @@
                 if (!s) continue;
                 try {
                     s.disconnect();
+                } catch (ignored) { // eslint-disable-line no-unused-vars
+                    // already disconnected
+                }
+                try {
                     if (typeof s.stop === "function") s.stop();
                 } catch (ignored) { // eslint-disable-line no-unused-vars
                     // a source that has already stopped
