@@ -3,11 +3,39 @@
 namespace qiro::render
 {
 
+namespace
+{
+// FLAC needs its library, which the Windows build does not have.
+#if JUCE_USE_FLAC
+constexpr const char* readableKinds = "a WAV, AIFF or FLAC file";
+constexpr const char* writableExtensions = ".wav, .aif, .aiff or .flac";
+#else
+constexpr const char* readableKinds = "a WAV or AIFF file";
+constexpr const char* writableExtensions = ".wav, .aif or .aiff";
+#endif
+} // namespace
+
+juce::String AudioFiles::formatsHelp()
+{
+#if JUCE_USE_FLAC
+    return "Files: WAV, AIFF and FLAC (OUT's format follows its extension: .wav, .aif/.aiff, .flac).\n"
+           "OUT keeps IN's channels (mono or stereo), sample rate and bit depth where OUT's format can\n"
+           "store it (32-bit float stays float in WAV; AIFF and FLAC store at most 24 bits).";
+#else
+    return "Files: WAV and AIFF (OUT's format follows its extension: .wav, .aif/.aiff); this build\n"
+           "has no FLAC. OUT keeps IN's channels (mono or stereo), sample rate and bit depth where\n"
+           "OUT's format can store it (32-bit float stays float in WAV; AIFF stores at most 24\n"
+           "bits).";
+#endif
+}
+
 AudioFiles::AudioFiles()
 {
     manager.registerFormat(new juce::WavAudioFormat(), true);
     manager.registerFormat(new juce::AiffAudioFormat(), false);
+#if JUCE_USE_FLAC
     manager.registerFormat(new juce::FlacAudioFormat(), false);
+#endif
 }
 
 std::unique_ptr<juce::AudioFormatReader> AudioFiles::openForReading(const juce::File& file, juce::String& error)
@@ -38,7 +66,7 @@ std::unique_ptr<juce::AudioFormatReader> AudioFiles::openForReading(const juce::
     }
     if (reader == nullptr)
     {
-        error = "cannot read '" + file.getFullPathName() + "': not a WAV, AIFF or FLAC file";
+        error = "cannot read '" + file.getFullPathName() + "': not " + readableKinds;
         return nullptr;
     }
 
@@ -89,7 +117,7 @@ std::unique_ptr<juce::AudioFormatWriter> AudioFiles::openForWriting(const juce::
     if (format == nullptr)
     {
         error = "cannot write '" + extensionOf.getFullPathName()
-                + "': unknown format (use .wav, .aif, .aiff or .flac)";
+                + "': unknown format (use " + writableExtensions + ")";
         return nullptr;
     }
     if ((wanted.numChannels == 1 && ! format->canDoMono()) || (wanted.numChannels == 2 && ! format->canDoStereo()))

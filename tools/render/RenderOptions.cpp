@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "AudioFiles.h"
+
 #include <cmath>
 
 namespace qiro::render
@@ -229,9 +231,7 @@ Usage:
   varn-render --demo [DIR]         write the built-in demo (bells in tape hiss) into DIR
   varn-render                      same as --demo into the current folder
 
-Files: WAV, AIFF and FLAC (OUT's format follows its extension: .wav, .aif/.aiff, .flac).
-OUT keeps IN's channels (mono or stereo), sample rate and bit depth where OUT's format can
-store it (32-bit float stays float in WAV; AIFF and FLAC store at most 24 bits). OUT lines up
+)" + AudioFiles::formatsHelp() + R"( OUT lines up
 with IN sample for sample and has the same length: the processor's latency is compensated.
 OUT is written only when the whole run succeeded; it may not be IN itself.
 
