@@ -5,7 +5,7 @@
 #   scripts/windows-deps.sh [PREFIX]     (default: ~/.cache/qiro/windows-deps)
 set -euo pipefail
 
-prefix="${1:-${XDG_CACHE_HOME:-$HOME/.cache}/qiro/windows-deps}"
+prefix="${1:-$HOME/.cache/qiro/windows-deps}"
 version=3.3.10
 host=x86_64-w64-mingw32
 jobs="${JOBS:-$(nproc)}"
@@ -22,19 +22,19 @@ mkdir -p "$work/apt/lists/partial"
 echo "deb-src http://deb.debian.org/debian bookworm main" > "$work/apt/sources.list"
 apt_opts=(-o Dir::Etc::SourceList="$work/apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
           -o Dir::State::Lists="$work/apt/lists" -o APT::Sandbox::User=root -qq)
-echo "windows-deps: fetching FFTW $version's Debian source"
+echo "windows-deps: fetching FFTW $version's Debian source" >&2
 apt-get "${apt_opts[@]}" update
 (cd "$work" && apt-get "${apt_opts[@]}" source --download-only "fftw3=$version-1")
 tar -xzf "$work/fftw3_$version.orig.tar.gz" -C "$work"
 
-echo "windows-deps: building FFTW $version for $host into $prefix"
+echo "windows-deps: building FFTW $version for $host into $prefix" >&2
 cc="$host-gcc-posix"
 if command -v ccache >/dev/null; then cc="ccache $cc"; fi
 cd "$work/fftw-$version"
 # The same SIMD choice as Debian's own double-precision build.
 ./configure --host="$host" CC="$cc" --prefix="$prefix" --enable-static --disable-shared \
     --disable-fortran --disable-doc --enable-sse2 --enable-avx --with-our-malloc >"$work/configure.log" 2>&1 \
-    || { tail -30 "$work/configure.log"; exit 1; }
-make -j "$jobs" >"$work/make.log" 2>&1 || { tail -30 "$work/make.log"; exit 1; }
+    || { tail -30 "$work/configure.log" >&2; exit 1; }
+make -j "$jobs" >"$work/make.log" 2>&1 || { tail -30 "$work/make.log" >&2; exit 1; }
 make install >/dev/null
-echo "windows-deps: done"
+echo "windows-deps: done" >&2
