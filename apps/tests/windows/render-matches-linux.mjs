@@ -80,7 +80,7 @@ function readWav(path) {
     return { format, channels, rate, bits, samples };
 }
 
-function timed(what, file, args) {
+function timed(file, args) {
     const start = process.hrtime.bigint();
     execFileSync(file, args, { cwd: work, stdio: ['ignore', 'ignore', 'inherit'], timeout: 240000 });
     return Number(process.hrtime.bigint() - start) / 1e9;
@@ -96,8 +96,8 @@ let failed = false;
 for (const c of cases) {
     const input = `${c.name}-in.wav`;
     writeFileSync(join(work, input), wavBytes(programme(c.channels, c.rate, c.seconds), c.rate, c.bits));
-    const linuxSeconds = timed('Linux', linuxRenderer, [input, `${c.name}-linux.wav`, ...c.options]);
-    const windowsSeconds = timed('Windows', wineRun, [windowsRenderer, input, `${c.name}-windows.wav`, ...c.options]);
+    const linuxSeconds = timed(linuxRenderer, [input, `${c.name}-linux.wav`, ...c.options]);
+    const windowsSeconds = timed(wineRun, [windowsRenderer, input, `${c.name}-windows.wav`, ...c.options]);
 
     const a = readWav(join(work, `${c.name}-linux.wav`));
     const w = readWav(join(work, `${c.name}-windows.wav`));
