@@ -233,8 +233,10 @@
 
         async function openInput() {
             if (els.monitor) els.monitor.value = String(MUTED_DB);
+            // Set as a value, not scheduled: silent from this moment, whatever the audio
+            // thread is doing.
             a.mon.gain.cancelScheduledValues(a.ctx.currentTime);
-            a.mon.gain.setValueAtTime(0, a.ctx.currentTime);
+            a.mon.gain.value = 0;
             const stream = await navigator.mediaDevices.getUserMedia({
                 audio: { echoCancellation: false, noiseSuppression: false, autoGainControl: false },
             });
