@@ -2,9 +2,8 @@
 
 #include "NoiseTracker.h"
 #include "Resample.h"
+#include "Settings.h"
 #include "Vectorise.h"
-
-#include "denoise/Plugin.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +43,7 @@ bool adaptiveOf(float mode) noexcept
     return std::isfinite(mode) && std::nearbyint(static_cast<double>(mode)) == 1.0;
 }
 
-Engine::Engine() = default;
+Engine::Engine() : Processor(NUM_SETTINGS, MIX, OUT, BYPASS) {}
 Engine::~Engine() = default;
 
 void Engine::start()
