@@ -11,6 +11,15 @@ namespace
 constexpr double PI = 3.14159265358979323846;
 }
 
+void BandTable::build(int n, double fs)
+{
+    bLo.assign(BandMap::BANDS, 0);
+    bHi.assign(BandMap::BANDS, 0);
+    bFr.assign(BandMap::BANDS, 0.0);
+    refDb = BandMap::refDbFor(n);
+    BandMap::build(n, fs, bLo.data(), bHi.data(), bFr.data());
+}
+
 double BandMap::centreHz(int band) noexcept
 {
     return 20.0 * std::pow(1000.0, band / 95.0);
