@@ -19,18 +19,22 @@ constexpr double HEARD_POWER_PER_BIN = 1e-13;
 // The gains of a window add up to at most one per bin; a sum past this (or not a number) means
 // they went wrong, and the set starts clean.
 constexpr double GAIN_SUM_LIMIT = 1e9;
+// Window size of the Fast quality at base rates; each quality up doubles it.
+constexpr int FAST_SIZE = 1024;
+// Above these rates the windows double, and double again, so that they keep their length in time.
+constexpr double DOUBLE_ABOVE_HZ = 70000.0, QUADRUPLE_ABOVE_HZ = 140000.0;
 } // namespace
 
 int baseSize(int quality) noexcept
 {
-    return 1024 << std::clamp(quality, 0, 2);
+    return FAST_SIZE << std::clamp(quality, 0, 2);
 }
 
 int rateMul(double fs) noexcept
 {
-    if (fs > 140000.0)
+    if (fs > QUADRUPLE_ABOVE_HZ)
         return 4;
-    if (fs > 70000.0)
+    if (fs > DOUBLE_ABOVE_HZ)
         return 2;
     return 1;
 }
@@ -297,11 +301,11 @@ void Engine::bandStep(WindowSet& s, const double* nz) noexcept
     const bool cut = lis > 0.5;
     const BandMap map = BandMap::of(s.bands);
     const double* psd = s.stft.psd.data();
-    const double* gain = s.rule.gain.data();
+    const double* applied = s.rule.gain.data();
     if (learning)
-        red = bands.compute(psd, gain, s.learn.acc.data(), s.learn.cnt > 0 ? 1.0 / s.learn.cnt : 0.0, cut, map);
+        red = bands.compute(psd, applied, s.learn.acc.data(), s.learn.cnt > 0 ? 1.0 / s.learn.cnt : 0.0, cut, map);
     else
-        red = bands.compute(psd, gain, nz, 1.0, cut, map);
+        red = bands.compute(psd, applied, nz, 1.0, cut, map);
     screen.publish(bands);
 }
 
