@@ -254,8 +254,8 @@ void Engine::applySettings() noexcept
     rule = gainConstants(p[THRESHOLD], p[SMOOTHING], p[RELEASE], s.hopT);
     listenOn = switches.listenRequested();
     mixOverride = listenOn ? 100.0 : -1.0;
-    updateSmoothingWidths(s.rule, p[SMOOTHING], s.binHz);
-    updateFloor(s.rule, p[REDUCTION], p[TILT]);
+    updateSmoothingWidths(s.gainRule, p[SMOOTHING], s.binHz);
+    updateFloor(s.gainRule, p[REDUCTION], p[TILT]);
     autoFloor = adaptiveOf(p[MODE]) || !hasProfile;
 }
 
@@ -278,21 +278,21 @@ const double* Engine::gains(const double* psd, double total) noexcept
     {
         if (heard)
             LearnStats::of(s.learn).hear(psd);
-        std::fill(s.rule.tmp.begin(), s.rule.tmp.end(), 1.0);
+        std::fill(s.gainRule.tmp.begin(), s.gainRule.tmp.end(), 1.0);
     }
     else
     {
-        targetGains(s.rule, psd, nz, rule);
+        targetGains(s.gainRule, psd, nz, rule);
     }
 
-    const double sum = smoothGains(s.rule, rule, rule.soft && !learning);
+    const double sum = smoothGains(s.gainRule, rule, rule.soft && !learning);
     if (!(sum >= 0.0 && sum < GAIN_SUM_LIMIT))
     {
         startSet(s);
         return nullptr;
     }
     bandStep(s, nz);
-    return s.rule.gain.data();
+    return s.gainRule.gain.data();
 }
 
 // While learning the noise curve shows the mean heard so far.
@@ -301,7 +301,7 @@ void Engine::bandStep(WindowSet& s, const double* nz) noexcept
     const bool cut = lis > 0.5;
     const BandMap map = BandMap::of(s.bands);
     const double* psd = s.stft.psd.data();
-    const double* applied = s.rule.gain.data();
+    const double* applied = s.gainRule.gain.data();
     if (learning)
         red = bands.compute(psd, applied, s.learn.acc.data(), s.learn.cnt > 0 ? 1.0 / s.learn.cnt : 0.0, cut, map);
     else

@@ -16,7 +16,7 @@ void WindowSet::build(int n, int base, double fs)
 
     stft.build(n);
     tracker.build(half, hopT, base);
-    rule.build(half, binHz);
+    gainRule.build(half, binHz);
     learn.build(half + 1);
     bands.build(n, fs);
     noise.assign(static_cast<std::size_t>(half + 1), 0.0);
@@ -27,7 +27,7 @@ void WindowSet::clear() noexcept
 {
     stft.clear();
     tracker.clear();
-    rule.clear();
+    gainRule.clear();
     learn.clear();
     frames = 0;
 }

@@ -34,7 +34,7 @@ struct WindowSet
     double binHz = 0.0;             // hertz per bin
     ShortTimeTransform stft;        // rings, window, transform, overlap-add; psd per window
     TrackerState tracker;           // the tracked noise (nAd) and how it is found
-    GainState rule;                 // the gain per bin and what it is made from
+    GainState gainRule;             // the gain per bin and what it is made from
     LearnState learn;               // LEARN: what the passage heard
     BandTable bands;                // the screen's band map
     std::vector<double> noise;      // the learned profile as power per bin of this size
