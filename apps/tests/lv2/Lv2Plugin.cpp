@@ -5,7 +5,11 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
 #include <lv2/state/state.h>
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
+
+#include <dlfcn.h>
 
 #include <cstring>
 
@@ -16,6 +20,7 @@ struct Lv2Plugin::Impl
 {
     LilvWorld* world = nullptr;
     LilvInstance* instance = nullptr;
+    const LilvPlugin* plugin = nullptr;
     const LV2_State_Interface* stateInterface = nullptr;
 
     std::vector<std::string> uris; // id n is uris[n - 1]
@@ -110,6 +115,7 @@ std::unique_ptr<Lv2Plugin> Lv2Plugin::load(const std::string& uri, double rate, 
         return nullptr;
     }
 
+    impl->plugin = plugin;
     impl->maxBlock = static_cast<int32_t>(maxBlock);
     impl->makeFeatures();
     impl->instance = lilv_plugin_instantiate(plugin, rate, impl->features);
@@ -156,6 +162,57 @@ void Lv2Plugin::run(const float* const in[2], float* const out[2], uint32_t fram
     lilv_instance_connect_port(impl->instance, 3, out[1]);
     impl->resetEvents();
     lilv_instance_run(impl->instance, frames);
+}
+
+bool Lv2Plugin::openAndCloseUi(uintptr_t parent, int idleCalls)
+{
+    LilvUIs* uis = lilv_plugin_get_uis(impl->plugin);
+    const LilvUI* ui = nullptr;
+    LILV_FOREACH (uis, i, uis)
+        ui = lilv_uis_get(uis, i);
+    if (ui == nullptr)
+    {
+        lilv_uis_free(uis);
+        return false;
+    }
+    char* binary = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr);
+    char* bundle = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_bundle_uri(ui)), nullptr);
+    const std::string uiUri = lilv_node_as_uri(lilv_ui_get_uri(ui));
+    lilv_uis_free(uis);
+
+    void* library = dlopen(binary, RTLD_NOW | RTLD_LOCAL);
+    lilv_free(binary);
+    using Entry = const LV2UI_Descriptor* (*) (uint32_t);
+    auto entry = library != nullptr ? reinterpret_cast<Entry>(dlsym(library, "lv2ui_descriptor")) : nullptr;
+    const LV2UI_Descriptor* descriptor = nullptr;
+    for (uint32_t i = 0; entry != nullptr && (descriptor = entry(i)) != nullptr; ++i)
+        if (uiUri == descriptor->URI)
+            break;
+
+    bool opened = false;
+    if (descriptor != nullptr)
+    {
+        LV2_Feature access { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle(impl->instance) };
+        LV2_Feature parentFeature { LV2_UI__parent, reinterpret_cast<void*>(parent) };
+        const LV2_Feature* features[] = { &impl->mapF, &impl->unmapF, &access, &parentFeature, nullptr };
+        LV2UI_Widget widget = nullptr;
+        const auto write = [](LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {};
+        LV2UI_Handle handle = descriptor->instantiate(descriptor, lilv_node_as_uri(lilv_plugin_get_uri(impl->plugin)),
+                                                      bundle, write, this, &widget, features);
+        opened = handle != nullptr;
+        if (opened)
+        {
+            const auto* idle = descriptor->extension_data != nullptr
+                                 ? static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface))
+                                 : nullptr;
+            for (int i = 0; idle != nullptr && i < idleCalls; ++i)
+                idle->idle(handle);
+            descriptor->cleanup(handle);
+        }
+    }
+    lilv_free(bundle);
+    // The library stays loaded: the plug-in instance lives in it too.
+    return opened;
 }
 
 uint32_t Lv2Plugin::map(const char* uri)

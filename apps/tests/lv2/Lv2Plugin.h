@@ -29,6 +29,10 @@ public:
     bool save(State& state);
     bool restore(const State& state);
 
+    // Instantiates the plug-in's own UI inside the window `parent`, as an embedding host does,
+    // lets it run `idleCalls` idle calls and closes it; false when it could not be created.
+    bool openAndCloseUi(uintptr_t parent, int idleCalls);
+
     uint32_t map(const char* uri);
     std::string unmap(uint32_t id) const;
 
