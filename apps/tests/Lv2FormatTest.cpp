@@ -5,6 +5,7 @@
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 using varnhost::HostedPlugin;
 using varnhost::loadOrFail;
@@ -165,4 +166,33 @@ TEST(Lv2Format, LatencySoundAndStateMatchTheVst3s)
     EXPECT_EQ(apart, 0.0f) << "the restored instance sounds as the saved one did";
     EXPECT_NEAR(lv2Parameter(*second, "Reduction")->getValue(), 0.5f, 1e-6);
     EXPECT_NEAR(lv2Parameter(*second, "Sensitivity")->getValue(), 0.3f, 1e-6);
+}
+
+// The plug-in's own LV2 UI (the same editor) embedded by JUCE's LV2 host, under a display.
+TEST(Editor, Lv2UiOpensAndClosesWhileAudioRuns)
+{
+    if (! varnhost::editorRunRequested())
+        GTEST_SKIP() << "set VARN_HOST_EDITOR=1 and run under a display (Xvfb) to open the editor";
+    auto lv2 = loadLv2();
+    ASSERT_NE(lv2, nullptr);
+    lv2->prepareToPlay(48000.0, 512);
+    ASSERT_TRUE(lv2->hasEditor());
+
+    const auto input = varnhost::toneAndNoise(2, 4800, 48000.0);
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(lv2->createEditorIfNeeded());
+        ASSERT_NE(editor, nullptr);
+        editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible(true);
+        for (int i = 0; i < 20; ++i)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+            EXPECT_TRUE(varnhost::allFinite(renderThrough(*lv2, input, 512)));
+        }
+        EXPECT_GT(editor->getWidth(), 0);
+        editor->setVisible(false);
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
+    EXPECT_TRUE(varnhost::allFinite(renderThrough(*lv2, input, 512)));
+    EXPECT_GT(stateOf(*lv2).getSize(), 0u);
 }
