@@ -10,8 +10,8 @@
 #include <lv2/urid/urid.h>
 
 #include <dlfcn.h>
+#include <initializer_list>
 
-#include <cstring>
 
 namespace varnlv2
 {
@@ -37,6 +37,7 @@ struct Lv2Plugin::Impl
     // Event buffers: the input stays an empty sequence, the output is offered whole each block.
     std::vector<uint64_t> eventsIn = std::vector<uint64_t>(2048);
     std::vector<uint64_t> eventsOut = std::vector<uint64_t>(2048);
+    uint32_t audioIn[2] {}, audioOut[2] {};
     float freeWheeling = 0.0f;
     float enabled = 1.0f;
 
@@ -131,18 +132,30 @@ std::unique_ptr<Lv2Plugin> Lv2Plugin::load(const std::string& uri, double rate, 
     auto& self = *result->impl;
 
     // Ports by symbol, so that the test does not depend on their order.
-    const auto connect = [&](const char* symbol, void* data) {
+    const auto indexOf = [&](const char* symbol, uint32_t& index) {
         LilvNode* name = lilv_new_string(self.world, symbol);
         const LilvPort* port = lilv_plugin_get_port_by_symbol(plugin, name);
         lilv_node_free(name);
         if (port != nullptr)
-            lilv_instance_connect_port(self.instance, lilv_port_get_index(plugin, port), data);
+            index = lilv_port_get_index(plugin, port);
         return port != nullptr;
     };
-    if (! connect("in", self.eventsIn.data()) || ! connect("out", self.eventsOut.data())
-        || ! connect("latency", &result->latencyPort))
+    const auto connect = [&](const char* symbol, void* data) {
+        uint32_t index = 0;
+        const bool found = indexOf(symbol, index);
+        if (found)
+            lilv_instance_connect_port(self.instance, index, data);
+        return found;
+    };
+    bool complete = true;
+    for (const auto& [symbol, index] : { std::pair { "audio_in_1", &self.audioIn[0] }, { "audio_in_2", &self.audioIn[1] },
+                                         { "audio_out_1", &self.audioOut[0] }, { "audio_out_2", &self.audioOut[1] } })
+        complete = indexOf(symbol, *index) && complete;
+    complete = connect("in", self.eventsIn.data()) && connect("out", self.eventsOut.data())
+            && connect("latency", &result->latencyPort) && complete;
+    if (! complete)
     {
-        problem = "the plug-in lacks its event or latency ports";
+        problem = "the plug-in lacks its stereo audio, event or latency ports";
         return nullptr;
     }
     connect("freeWheeling", &self.freeWheeling);
@@ -156,10 +169,11 @@ Lv2Plugin::~Lv2Plugin() = default;
 
 void Lv2Plugin::run(const float* const in[2], float* const out[2], uint32_t frames)
 {
-    lilv_instance_connect_port(impl->instance, 0, const_cast<float*>(in[0]));
-    lilv_instance_connect_port(impl->instance, 1, const_cast<float*>(in[1]));
-    lilv_instance_connect_port(impl->instance, 2, out[0]);
-    lilv_instance_connect_port(impl->instance, 3, out[1]);
+    for (int c = 0; c < 2; ++c)
+    {
+        lilv_instance_connect_port(impl->instance, impl->audioIn[c], const_cast<float*>(in[c]));
+        lilv_instance_connect_port(impl->instance, impl->audioOut[c], out[c]);
+    }
     impl->resetEvents();
     lilv_instance_run(impl->instance, frames);
 }

@@ -36,9 +36,8 @@ public:
     uint32_t map(const char* uri);
     std::string unmap(uint32_t id) const;
 
-    struct Impl;
-
 private:
+    struct Impl;
     explicit Lv2Plugin(std::unique_ptr<Impl>);
     std::unique_ptr<Impl> impl;
     float latencyPort = -1.0f;
