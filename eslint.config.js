@@ -21,4 +21,9 @@ module.exports = [
             globals: { ...globals.node },
         },
     },
+    {
+        // Browser tests hand functions to the page; those run there.
+        files: ["**/tests/**/*.browser.test.js", "**/tests/support/browser.js"],
+        languageOptions: { globals: { ...globals.node, ...globals.browser } },
+    },
 ];

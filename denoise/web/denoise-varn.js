@@ -361,7 +361,8 @@
             scene = buildScene(W, H);
         }
 
-        function draw(now) {
+        function draw() {
+            const now = performance.now();
             const sounding = k.HOST || !!(preview && preview.preview.playing);
             const playing = S.at > 0 && now - S.at < LIVE_MS && sounding;
             const bypassed = !!k.v.bypass;
@@ -386,6 +387,7 @@
         window.addEventListener("qirowindow", resize);
         resize();
         window.requestAnimationFrame(draw);
+        return S;
     }
 
     window.DenoiseVarn = {
@@ -393,5 +395,6 @@
         createState, ingest, stepFog, drawScene,
     };
 
-    if (typeof document !== "undefined") start();
+    // The running face's live state, for a look from the outside (the page's tests).
+    if (typeof document !== "undefined") window.DenoiseVarn.state = start();
 })();
