@@ -92,13 +92,14 @@ test("echoes of the user's own move are ignored for 250 ms", async () => {
         T.snapshot(Object.assign({}, first, { p: { reduction: 12, threshold: 4, bypass: false } }));
         const after300 = shown();
         T.snapshot(Object.assign({}, first, { p: { reduction: 55, threshold: -3, bypass: true } }));
+        for (let i = 0; i < 3; i++) knob.dispatchEvent(new WheelEvent("wheel", { deltaY: -100, bubbles: true, cancelable: true }));
         return { moved, after100, after300, limited: shown(),
             threshold: document.querySelector('.varnKnob[data-id="threshold"]').getAttribute("aria-valuetext"),
             power: document.getElementById("varnPower").textContent,
             sets: T.sent("set").length };
     }, FIRST);
     assert.deepStrictEqual(result, { moved: "12.8 dB", after100: "12.8 dB", after300: "12.0 dB", limited: "40.0 dB",
-        threshold: "-3.0 dB", power: "Off", sets: 1 });
+        threshold: "-3.0 dB", power: "Off", sets: 1 }, "a notch at the maximum sends nothing");
     assert.deepStrictEqual(problems, []);
     await context.close();
 });
