@@ -20,6 +20,12 @@
     const LIFTED_FOG = [226, 233, 238];
     const RESTING_FOG = [214, 223, 229];
     const MINUS = "\u2212";
+    // The drift moves the fog by at most about 1.8 px a second; a scene that is otherwise settled
+    // is repainted after this long, so nothing on the canvas is more than a quarter pixel from
+    // where a repaint would put it.
+    const STILL_MS = 140;
+    const FOG_MOVED = 0.002;
+    const GLOW_MOVED = 0.005;
 
     function clamp(x, lo, hi) {
         return Math.min(hi, Math.max(lo, x));
@@ -149,6 +155,32 @@
         }
     }
 
+    // What the canvas shows now, so frames that would change nothing visible are not painted.
+    function createShown() {
+        return { at: -Infinity, scene: null, bypassed: null, glow: -1, fog: new Float64Array(NB * 3) };
+    }
+
+    function mustRepaint(shown, S, scene, now, glow, bypassed) {
+        if (shown.scene !== scene || shown.bypassed !== bypassed || now - shown.at >= STILL_MS) return true;
+        if (Math.abs(glow - shown.glow) > GLOW_MOVED) return true;
+        for (let b = 0; b < NB; b++) {
+            const f = S.fog[b];
+            if (Math.abs(f.n - shown.fog[3 * b]) > FOG_MOVED || Math.abs(f.rest - shown.fog[3 * b + 1]) > FOG_MOVED
+                || Math.abs(f.gone - shown.fog[3 * b + 2]) > FOG_MOVED) return true;
+        }
+        return false;
+    }
+
+    function markShown(shown, S, scene, now, glow, bypassed) {
+        Object.assign(shown, { at: now, scene, bypassed, glow });
+        for (let b = 0; b < NB; b++) {
+            const f = S.fog[b];
+            shown.fog[3 * b] = f.n;
+            shown.fog[3 * b + 1] = f.rest;
+            shown.fog[3 * b + 2] = f.gone;
+        }
+    }
+
     function drawSky(ctx, W, H) {
         const sky = ctx.createLinearGradient(0, 0, 0, 0.6 * H);
         sky.addColorStop(0, "#182230");
@@ -163,21 +195,32 @@
         ctx.fillRect(0, 0, W, H);
     }
 
-    function traceTops(ctx, W, H, tops) {
+    // The shape under a line of tops, down to the floor: the next ridge's crest, which is opaque
+    // and hides everything below it (2 px lower, so its edge still has the same ground under it),
+    // or the bottom of the box for the nearest ridge. Filling only what can show keeps each
+    // frame cheap.
+    function traceTops(ctx, scene, tops, floor) {
+        const { W, H } = scene;
+        const last = tops.length - 1;
         ctx.beginPath();
-        ctx.moveTo(-2, H + 2);
-        for (let i = 0; i < tops.length; i++) ctx.lineTo(i * STEP, tops[i]);
-        ctx.lineTo(W + 2, H + 2);
+        if (!floor) {
+            ctx.moveTo(-2, H + 2);
+            for (let i = 0; i <= last; i++) ctx.lineTo(i * STEP, tops[i]);
+            ctx.lineTo(W + 2, H + 2);
+        } else {
+            for (let i = 0; i <= last; i++) ctx.lineTo(i * STEP, tops[i]);
+            for (let i = last; i >= 0; i--) ctx.lineTo(i * STEP, Math.max(floor[i], tops[i]) + 2);
+        }
         ctx.closePath();
     }
 
     function drawRidge(ctx, scene, j) {
-        const { W, H } = scene;
+        const H = scene.H;
         const r = scene.ridges[j];
         const fill = ctx.createLinearGradient(0, H * r.base - r.relief, 0, H);
         fill.addColorStop(0, rgba(r.color, 1));
         fill.addColorStop(1, rgba(r.color.map((c) => Math.round(c * 0.72)), 1));
-        traceTops(ctx, W, H, r.pts);
+        traceTops(ctx, scene, r.pts, scene.ridges[j + 1] && scene.ridges[j + 1].pts);
         ctx.fillStyle = fill;
         ctx.fill();
         ctx.beginPath();
@@ -218,7 +261,7 @@
         ctx.restore();
     }
 
-    function fogLayer(ctx, scene, tops, weight, colour, alpha) {
+    function fogLayer(ctx, scene, tops, floor, weight, colour, alpha) {
         if (weight * alpha < 0.004) return;
         let top = Infinity;
         for (let i = 0; i < tops.length; i++) top = Math.min(top, tops[i]);
@@ -227,7 +270,7 @@
         fill.addColorStop(0, rgba(colour, 0));
         fill.addColorStop(0.4, rgba(colour, k));
         fill.addColorStop(1, rgba(colour, 0.55 * k));
-        traceTops(ctx, scene.W, scene.H, tops);
+        traceTops(ctx, scene, tops, floor);
         ctx.fillStyle = fill;
         ctx.fill();
     }
@@ -252,15 +295,40 @@
             goneWeight += d.gone * d.n;
         }
         const count = ridge.pts.length;
-        fogLayer(ctx, scene, lifted, goneWeight / count, LIFTED_FOG, 0.07 + 0.05 * depth);
-        fogLayer(ctx, scene, resting, restWeight / count, RESTING_FOG, 0.26 + 0.2 * depth);
+        const under = next && next.pts;
+        fogLayer(ctx, scene, lifted, under, goneWeight / count, LIFTED_FOG, 0.07 + 0.05 * depth);
+        fogLayer(ctx, scene, resting, under, restWeight / count, RESTING_FOG, 0.26 + 0.2 * depth);
+    }
+
+    // The sky and the farthest ridge never change for a given size: painted once into a backdrop
+    // of the canvas's own backing size, then copied pixel for pixel.
+    function drawBackdrop(ctx, scene) {
+        drawSky(ctx, scene.W, scene.H);
+        drawRidge(ctx, scene, 0);
+    }
+
+    function makeBackdrop(scene, width, height, ratio) {
+        const backdrop = document.createElement("canvas");
+        backdrop.width = width;
+        backdrop.height = height;
+        const ctx = backdrop.getContext("2d", { alpha: false });
+        ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+        drawBackdrop(ctx, scene);
+        return backdrop;
     }
 
     function drawScene(ctx, scene, fog, t, glow, bypassed) {
-        drawSky(ctx, scene.W, scene.H);
+        if (scene.backdrop) {
+            ctx.save();
+            ctx.setTransform(1, 0, 0, 1, 0, 0);
+            ctx.drawImage(scene.backdrop, 0, 0);
+            ctx.restore();
+        } else {
+            drawBackdrop(ctx, scene);
+        }
         const last = scene.ridges.length - 1;
         for (let j = 0; j <= last; j++) {
-            drawRidge(ctx, scene, j);
+            if (j > 0) drawRidge(ctx, scene, j);
             if (j === HOUSE_RIDGE) drawHouse(ctx, scene.house, glow);
             if (j < last) drawFog(ctx, scene, j, fog, t);
         }
@@ -346,8 +414,9 @@
         const meters = { in: document.getElementById("mIn"), cut: document.getElementById("mCut"),
             out: document.getElementById("mOut") };
         const canvas = document.getElementById("scene");
-        const ctx = canvas.getContext("2d");
+        const ctx = canvas.getContext("2d", { alpha: false });
         let scene = null;
+        const onCanvas = createShown();
 
         function resize() {
             const box = canvas.parentElement;
@@ -359,6 +428,7 @@
             canvas.height = Math.round(H * ratio);
             ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
             scene = buildScene(W, H);
+            scene.backdrop = makeBackdrop(scene, canvas.width, canvas.height, ratio);
         }
 
         function draw() {
@@ -372,7 +442,10 @@
             S.outPk = 0;
             const glow = playing ? clamp(Math.sqrt(S.lev) * 1.3, 0, 1) : 0;
             stepFog(S, playing, bypassed, k.v.reduction, k.v.threshold);
-            drawScene(ctx, scene, S.fog, now / 1000, glow, bypassed);
+            if (mustRepaint(onCanvas, S, scene, now, glow, bypassed)) {
+                drawScene(ctx, scene, S.fog, now / 1000, glow, bypassed);
+                markShown(onCanvas, S, scene, now, glow, bypassed);
+            }
 
             const shown = playing && !bypassed ? S.red : 0;
             k.meter(meters.in, playing ? meterShare(S.inLev) : 0);
@@ -392,7 +465,7 @@
 
     window.DenoiseVarn = {
         NB, STEP, buildScene, heightAt, fogDensity, morningDensity, knobRest, readingText, meterShare,
-        createState, ingest, stepFog, drawScene,
+        createState, ingest, stepFog, drawScene, createShown, mustRepaint, markShown, STILL_MS, makeBackdrop,
     };
 
     // The running face's live state, for a look from the outside (the page's tests).

@@ -135,3 +135,29 @@ test("ridge heights between points are interpolated and held at the ends", () =>
     const last = r.pts.length - 1;
     near(D.heightAt(r, 5000), r.pts[last - 1] + (r.pts[last] - r.pts[last - 1]) * 0.999, 1e-9, "right of the box");
 });
+
+test("a settled scene is repainted only when something moved or its drift could have", () => {
+    const S = D.createState();
+    const scene = D.buildScene(860, 302);
+    const other = D.buildScene(430, 151);
+    const shown = D.createShown();
+    assert.strictEqual(D.mustRepaint(shown, S, scene, 0, 0, false), true, "the first frame");
+    D.markShown(shown, S, scene, 1000, 0.5, false);
+    const cases = [
+        { what: "nothing moved", now: 1100, ok: false },
+        { what: "the drift may have moved a quarter pixel", now: 1000 + D.STILL_MS, ok: true },
+        { what: "glow within a step", now: 1050, glow: 0.504, ok: false },
+        { what: "glow moved", now: 1050, glow: 0.51, ok: true },
+        { what: "bypass", now: 1050, bypassed: true, ok: true },
+        { what: "new size", now: 1050, scene: other, ok: true },
+        { what: "fog within a step", now: 1050, band: 40, key: "rest", by: 0.0015, ok: false },
+        { what: "fog moved", now: 1050, band: 95, key: "gone", by: 0.003, ok: true },
+        { what: "density moved", now: 1050, band: 0, key: "n", by: -0.003, ok: true },
+    ];
+    for (const c of cases) {
+        const state = D.createState();
+        if (c.key) state.fog[c.band][c.key] += c.by;
+        const glow = c.glow === undefined ? 0.5 : c.glow;
+        assert.strictEqual(D.mustRepaint(shown, state, c.scene || scene, c.now, glow, !!c.bypassed), c.ok, c.what);
+    }
+});
