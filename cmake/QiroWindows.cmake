@@ -51,6 +51,7 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
 add_subdirectory(apps)
+add_subdirectory(denoise/web)
 add_subdirectory(tools)
 
 target_link_libraries(AmbrelDenoiseVarn PRIVATE qiro_image_standins)
