@@ -22,6 +22,10 @@ module.exports = [
         },
     },
     {
+        files: ["**/tests/**/*.mjs"],
+        languageOptions: { ecmaVersion: 2022, sourceType: "module", globals: { ...globals.node } },
+    },
+    {
         // Browser tests hand functions to the page; those run there.
         files: ["**/tests/**/*.browser.test.js", "**/tests/support/browser.js"],
         languageOptions: { globals: { ...globals.node, ...globals.browser } },
