@@ -7,6 +7,7 @@ const path = require("node:path");
 const { execFileSync } = require("node:child_process");
 const { source } = require("../../../Shared/web/tests/support/worklet-scope.js");
 const { RENDERER, scratchDir } = require("./support/reference.js");
+const { fakeContext, rmsDb } = require("../../../Shared/web/tests/support/sounds.js");
 
 // The face's script and the preview host, without a document (the face then does not start).
 function loadFace() {
@@ -15,22 +16,6 @@ function loadFace() {
     run("Shared/web/ambrel-audio.js");
     run("denoise/web/denoise-varn.js");
     return win;
-}
-
-function fakeContext(rate) {
-    return {
-        sampleRate: rate,
-        createBuffer(channels, length, sampleRate) {
-            const data = Array.from({ length: channels }, () => new Float32Array(length));
-            return { numberOfChannels: channels, length, sampleRate, getChannelData: (c) => data[c] };
-        },
-    };
-}
-
-function rmsDb(x) {
-    let sum = 0;
-    for (const v of x) sum += v * v;
-    return 10 * Math.log10(sum / x.length);
 }
 
 // A 24-bit PCM WAV, as the renderer writes its demo.
