@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "denoise/Plugin.h"
+
 #include <cmath>
 
 namespace qiro::render
@@ -40,6 +42,24 @@ bool looksLikeNumber(const juce::String& text)
 juce::String describeRange(double lo, double hi)
 {
     return juce::String(lo) + " to " + juce::String(hi);
+}
+
+// The engine settings the renderer opens up, by option name; ranges and defaults come from the
+// engine's own table.
+struct EngineOption
+{
+    const char* name;
+    int setting;
+};
+constexpr EngineOption ENGINE_OPTIONS[] = {
+    { "--smoothing", denoise::SMOOTHING }, { "--release", denoise::RELEASE }, { "--tilt", denoise::TILT },
+    { "--mix", denoise::MIX },             { "--out", denoise::OUT },
+};
+
+const qiro::ParamSpec& settingSpec(int setting)
+{
+    static const auto table = denoise::engineSettings();
+    return table[(size_t) setting];
 }
 
 class Parser
@@ -97,22 +117,93 @@ private:
             o.stateIn = fileValue(name, inlineValue);
         else if (name == "--save-state")
             o.stateOut = fileValue(name, inlineValue);
+        else if (const auto* option = engineOption(name))
+            takeSetting(name, inlineValue, option->setting);
+        else if (name == "--quality")
+            takeQuality(name, inlineValue);
+        else if (name == "--listen")
+            o.listen = true;
+        else if (name == "--learn-from")
+            takeLearnRange(name, inlineValue);
+        else if (name == "--learn-file")
+            o.learnFile = fileValue(name, inlineValue);
+        else if (name == "--profile")
+            o.profileIn = fileValue(name, inlineValue);
+        else if (name == "--save-profile")
+            o.profileOut = fileValue(name, inlineValue);
+        else if (name == "--warm-up")
+            o.warmUp = true;
+        else if (name == "-o" || name == "--output-dir")
+            o.outputDir = fileValue(name, inlineValue);
+        else if (name == "-j" || name == "--jobs")
+            takeJobs(name, inlineValue);
+        else if (name == "--json")
+            o.json = true;
         else
             return fail("unknown option '" + arg + "' (see --help)");
 
-        if (inlineValue && (name == "--help" || name == "-h" || name == "--bypass"))
+        static const juce::StringArray switches { "--help", "-h", "--bypass", "--listen", "--warm-up", "--json" };
+        if (inlineValue && switches.contains(name))
             fail("option " + name + " takes no value");
     }
 
     void takePositional(const juce::String& arg)
     {
-        auto& o = result.options;
-        if (o.inputPath.isEmpty())
-            o.inputPath = arg;
-        else if (o.outputPath.isEmpty())
-            o.outputPath = arg;
-        else
-            fail("unexpected argument '" + arg + "': give one input and one output file");
+        positionals.add(arg);
+    }
+
+    static const EngineOption* engineOption(const juce::String& name)
+    {
+        for (const auto& option : ENGINE_OPTIONS)
+            if (name == option.name)
+                return &option;
+        return nullptr;
+    }
+
+    void takeSetting(const juce::String& name, const std::optional<juce::String>& inlineValue, int setting)
+    {
+        const auto& spec = settingSpec(setting);
+        if (auto v = number(name, inlineValue, spec.min, spec.max))
+            result.options.engineValues[setting] = (float) *v;
+    }
+
+    void takeQuality(const juce::String& name, const std::optional<juce::String>& inlineValue)
+    {
+        auto text = value(name, inlineValue);
+        if (! text)
+            return;
+        const auto& choices = settingSpec(denoise::QUALITY).choices;
+        for (int i = 0; i < choices.size(); ++i)
+            if (text->equalsIgnoreCase(choices[i]))
+                return void(result.options.engineValues[denoise::QUALITY] = (float) i);
+        fail(name + ": '" + *text + "' is not one of " + choices.joinIntoString("|").toLowerCase());
+    }
+
+    void takeLearnRange(const juce::String& name, const std::optional<juce::String>& inlineValue)
+    {
+        auto text = value(name, inlineValue);
+        if (! text)
+            return;
+        const auto start = parseNumber(text->upToFirstOccurrenceOf(":", false, false));
+        const auto end = parseNumber(text->fromFirstOccurrenceOf(":", false, false));
+        if (! text->containsChar(':') || ! start || ! end)
+            return fail(name + ": '" + *text + "' is not START:END in seconds");
+        if (*start < 0.0 || *end <= *start)
+            return fail(name + ": " + *text + " is not a stretch (0 <= START < END)");
+        result.options.learnFrom = std::make_pair(*start, *end);
+    }
+
+    void takeJobs(const juce::String& name, const std::optional<juce::String>& inlineValue)
+    {
+        auto text = value(name, inlineValue);
+        if (! text)
+            return;
+        auto v = parseNumber(*text);
+        if (! v || *v != std::floor(*v))
+            return fail(name + ": '" + *text + "' is not a whole number");
+        if (*v < 1 || *v > RenderOptions::MAX_JOBS)
+            return fail(name + ": " + *text + " is out of range (" + describeRange(1, RenderOptions::MAX_JOBS) + ")");
+        result.options.jobs = (int) *v;
     }
 
     void takeDemo(const std::optional<juce::String>& inlineValue)
@@ -192,20 +283,47 @@ private:
         auto& o = result.options;
         if (o.help)
             return;
-        if (o.demo && o.inputPath.isNotEmpty())
+        if (o.learnFrom && o.learnFile.isNotEmpty())
+            return fail("give either --learn-from or --learn-file, not both");
+        if (o.profileIn.isNotEmpty() && (o.learnFrom || o.learnFile.isNotEmpty()))
+            return fail("--profile and learning a profile (--learn-from, --learn-file) exclude each other");
+        if (o.batch())
+            return checkBatch();
+        if (o.demo && ! positionals.isEmpty())
             return fail("--demo takes no input or output file (only a folder)");
-        if (o.inputPath.isEmpty())
+        if (positionals.size() > 2)
+            return fail("unexpected argument '" + positionals[2] + "': give one input and one output file");
+        if (positionals.isEmpty())
         {
+            if (o.usesProfile() || o.profileOut.isNotEmpty())
+                return fail("a noise profile needs an input file: varn-render IN OUT --learn-from START:END");
             o.demo = true;
             return;
         }
-        if (o.outputPath.isEmpty())
-            fail("missing output file: varn-render IN OUT [options]");
+        o.inputPath = positionals[0];
+        if (positionals.size() < 2)
+            return fail("missing output file: varn-render IN OUT [options]");
+        o.outputPath = positionals[1];
+    }
+
+    void checkBatch()
+    {
+        auto& o = result.options;
+        if (o.demo)
+            return fail("--demo cannot be combined with -o");
+        if (positionals.isEmpty())
+            return fail("no input files: varn-render -o DIR IN... [options]");
+        if (o.stateOut.isNotEmpty())
+            return fail("--save-state takes a single input, not a batch (-o)");
+        if (o.profileOut.isNotEmpty())
+            return fail("--save-profile takes a single input, not a batch (-o)");
+        o.inputs = positionals;
     }
 
     const juce::StringArray& args;
     int index = 0;
     bool optionsEnded = false;
+    juce::StringArray positionals;
     ParsedOptions result;
 };
 

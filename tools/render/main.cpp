@@ -1,5 +1,6 @@
 // varn-render: the product's processor run over audio files from the command line.
 
+#include "EngineEdition.h"
 #include "RenderCommand.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -9,8 +10,6 @@
 #include <cstdio>
 #include <thread>
 #include <unistd.h>
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
@@ -61,6 +60,6 @@ int main(int argc, char* argv[])
     for (int sig : { SIGINT, SIGTERM, SIGHUP })
         std::signal(sig, requestInterrupt);
 
-    auto makeProcessor = [] { return std::unique_ptr<juce::AudioProcessor>(createPluginFilter()); };
+    auto makeProcessor = [](const qiro::render::EngineValues& values) { return qiro::render::makeProductProcessor(values); };
     return qiro::render::runCommandLine(args, makeProcessor, console, renderOnAudioThread);
 }
