@@ -350,6 +350,7 @@ juce::String usageText()
 
 Usage:
   varn-render IN OUT [options]     process IN and write OUT
+  varn-render -o DIR IN... [opts]  process every IN (a folder: its audio files) into DIR
   varn-render --demo [DIR]         write the built-in demo (bells in tape hiss) into DIR
   varn-render                      same as --demo into the current folder
 
@@ -373,10 +374,45 @@ Options:
                       (default 4)
   --bypass            pass the sound through unprocessed (still delayed and aligned)
   --block N           samples per processing block, 1 to 65536 (default 512)
-  --state FILE        load a saved plug-in state before rendering; --reduction,
-                      --sensitivity and --bypass given here override what it holds
+  --state FILE        load a saved plug-in state, or a host's VST3 preset of this plug-in
+                      (.vstpreset), before rendering; --reduction, --sensitivity and
+                      --bypass given here override what it holds
   --save-state FILE   write the plug-in state after the run (a failed write keeps the
                       previous FILE)
+
+Engine settings (the plug-in's values unless given; without any of these options the output
+is exactly the plug-in's):
+  --quality Q         fast, balanced or fine (default balanced; finer resolves tones better,
+                      with a longer delay)
+  --smoothing PCT     how much the gains are smoothed across frequency, 0 to 100 (default 50)
+  --release MS        how fast the reduction returns after a sound, 0 to 500 ms (default 120)
+  --tilt PCT          more reduction at high (+) or low (-) frequencies, -100 to 100 (default 0)
+  --mix PCT           processed share of the output, 0 to 100 (default 100)
+  --out DB            output gain, -24 to 24 dB (default 0)
+  --listen            write what is removed instead of what is kept
+
+Noise profile (the render then uses the learned noise instead of tracking it, and starts
+primed as with --warm-up):
+  --learn-from S:E    learn the noise from seconds S to E of IN, which must be noise alone
+                      (at least 0.5 s of sound)
+  --learn-file FILE   learn the noise from all of FILE
+  --profile FILE      use a profile saved with --save-profile
+  --save-profile FILE write the profile used (one line of text) after the run
+  --warm-up           prime the adaptive noise estimate on IN's opening 2 s (played
+                      backwards before it) so that the reduction is full from the first
+                      sample; without it the opening 0.4-0.5 s pass with the hiss fading out.
+                      An offline choice: a live plug-in cannot look ahead.
+
+Batches (-o):
+  -o DIR              write each output into DIR under its input's name (DIR is created)
+  -j N                files processed at once, 1 to 256 (default: one per core); each file
+                      has its own processor, so the output does not depend on N
+  --json              print the summary as one JSON object per file (failures too, with
+                      "ok": false and "error"); the total line goes to stderr
+A file that fails is reported and skipped, the others finish; the exit status is then 1.
+--save-state and --save-profile take a single input.
+
+Other:
   --demo [DIR]        write demo-bells-noisy.wav and demo-bells-denoised.wav (48 kHz,
                       stereo, 24-bit, 12 s) into DIR (default: the current folder)
   -h, --help          show this text
