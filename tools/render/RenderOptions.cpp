@@ -384,9 +384,12 @@ Engine settings (the plug-in's values unless given; without any of these options
 is exactly the plug-in's):
   --quality Q         fast, balanced or fine (default balanced; finer resolves tones better,
                       with a longer delay)
-  --smoothing PCT     how much the gains are smoothed across frequency, 0 to 100 (default 50)
-  --release MS        how fast the reduction returns after a sound, 0 to 500 ms (default 120)
-  --tilt PCT          more reduction at high (+) or low (-) frequencies, -100 to 100 (default 0)
+  --smoothing PCT     how steady the reduction is in time and across frequency (less
+                      "musical noise", softer transients), 0 to 100 (default 50)
+  --release MS        how fast the reduction closes again after a sound, 0 to 500 ms
+                      (default 120)
+  --tilt PCT          spare the highs (+) or the lows (-) from the reduction: at +100 none
+                      at 20 kHz, at -100 none at 20 Hz; -100 to 100 (default 0)
   --mix PCT           processed share of the output, 0 to 100 (default 100)
   --out DB            output gain, -24 to 24 dB (default 0)
   --listen            write what is removed instead of what is kept
