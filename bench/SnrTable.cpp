@@ -238,7 +238,7 @@ int main()
                 const auto input = toBuffer(noisy), noiseAlone = toBuffer(alone);
                 const double inSnr = snrDb(clean, input);
 
-                std::printf("| %s | %s | %.0f dB |", material == 0 ? "speech-like" : "music-like", name(kind), inSnr);
+                std::printf("| %s | %s | %.0f dB |", material == 0 ? "speech-like" : "music-like", name(kind), snr);
                 for (size_t s = 0; s < settings.size(); ++s)
                 {
                     const double gain = snrDb(clean, process(settings[s], input, noiseAlone)) - inSnr;
