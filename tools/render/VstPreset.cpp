@@ -26,8 +26,8 @@ juce::int32 readInt32(const char* p)
     return (juce::int32) juce::ByteOrder::swapIfBigEndian((juce::uint32) v);
 }
 
-// The wrapper appends its own data (bypass, program) to the processor's state: that data, its
-// size as a 64-bit number and the tag. What is left is the processor's.
+// The wrapper appends its own data (bypass, program) to the processor's state: eight zero
+// bytes, that data, its size as a 64-bit number and the tag. What is left is the processor's.
 size_t withoutWrapperData(const char* data, size_t size)
 {
     const size_t tag = std::strlen(PRIVATE_DATA_TAG);

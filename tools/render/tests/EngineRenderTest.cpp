@@ -236,9 +236,11 @@ TEST_F(EngineRender, PresetFileOfThisPluginLoadsAndAnotherIsRefused)
     ASSERT_TRUE(setHostParameter(*host, "reduction", 30.0, error)) << error;
     juce::MemoryBlock state;
     host->getStateInformation(state);
-    // As the VST3 wrapper saves it: the processor's state, then its own data, size and tag.
+    // As the VST3 wrapper saves it: the processor's state, then eight zero bytes, its own
+    // data, that data's size and the tag.
     juce::MemoryOutputStream component;
     component.write(state.getData(), state.getSize());
+    component.writeInt64(0);
     component.write("wrapper", 7);
     component.writeInt64(7);
     component.write("JUCEPrivateData", 15);
