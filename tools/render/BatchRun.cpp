@@ -17,14 +17,20 @@ bool isAudioFile(const juce::File& f)
 }
 
 // Every file's words pass through one lock, so lines from parallel files never mix; on a
-// terminal one line at the bottom shows the files done and the share of the latest file.
+// terminal one line at the bottom shows the files done and the share of the file started last.
 class BatchConsole
 {
 public:
     BatchConsole(const Console& c, int total) : console(c), totalFiles(total) {}
 
+    // The file just started becomes the one whose share the bar shows.
     Console forFile(const juce::String& name)
     {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            currentName = name;
+            currentPercent = 0;
+        }
         Console c;
         c.out = [this](const juce::String& text) { say(console.out, text); };
         c.err = [this](const juce::String& text) { say(console.err, text); };
@@ -61,9 +67,8 @@ private:
     {
         const int percent = (int) (share * 100.0);
         std::lock_guard<std::mutex> lock(mutex);
-        if (name == currentName && percent == currentPercent)
+        if (name != currentName || percent == currentPercent)
             return;
-        currentName = name;
         currentPercent = percent;
         drawBar();
     }
