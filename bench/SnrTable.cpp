@@ -7,7 +7,7 @@
 #include "NoiseProfile.h"
 #include "Renderer.h"
 
-#include "denoise/Plugin.h"
+#include "denoise/engine/Settings.h"
 
 #include <cmath>
 #include <cstdio>
@@ -153,7 +153,7 @@ juce::AudioBuffer<float> process(const Setting& setting, const juce::AudioBuffer
         values[denoise::MODE] = 0.0f;
     auto processor = qiro::render::makeProductProcessor(values);
     juce::String error;
-    qiro::render::setHostParameter(*processor, "threshold", setting.sensitivity, error);
+    qiro::render::setHostParameter(*processor, denoise::SETTINGS[denoise::THRESHOLD].id, setting.sensitivity, error);
 
     auto sourceOf = [](const juce::AudioBuffer<float>& from)
     {

@@ -11,7 +11,8 @@
 #include "SampleScaling.h"
 #include "StateFile.h"
 
-#include "denoise/Plugin.h"
+#include "Shared/vst3/QiroFx/Engine.h"
+#include "denoise/engine/Settings.h"
 
 #include <cmath>
 #include <optional>

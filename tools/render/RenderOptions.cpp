@@ -2,7 +2,7 @@
 
 #include "AudioFiles.h"
 
-#include "denoise/Plugin.h"
+#include "denoise/engine/Settings.h"
 
 #include <cmath>
 
@@ -47,7 +47,7 @@ juce::String describeRange(double lo, double hi)
 }
 
 // The engine settings the renderer opens up, by option name; ranges and defaults come from the
-// engine's own table.
+// engine's settings table.
 struct EngineOption
 {
     const char* name;
@@ -58,10 +58,9 @@ constexpr EngineOption ENGINE_OPTIONS[] = {
     { "--mix", denoise::MIX },             { "--out", denoise::OUT },
 };
 
-const qiro::ParamSpec& settingSpec(int setting)
+const qiro::SettingInfo& settingSpec(int setting)
 {
-    static const auto table = denoise::engineSettings();
-    return table[(size_t) setting];
+    return denoise::SETTINGS[(size_t) setting];
 }
 
 class Parser
@@ -174,11 +173,14 @@ private:
         auto text = value(name, inlineValue);
         if (! text)
             return;
-        const auto& choices = settingSpec(denoise::QUALITY).choices;
-        for (int i = 0; i < choices.size(); ++i)
-            if (text->equalsIgnoreCase(choices[i]))
-                return void(result.options.engineValues[denoise::QUALITY] = (float) i);
-        fail(name + ": '" + *text + "' is not one of " + choices.joinIntoString("|").toLowerCase());
+        juce::StringArray choices;
+        for (const char* choice : settingSpec(denoise::QUALITY).choices)
+            if (choice != nullptr)
+                choices.add(juce::String(choice).toLowerCase());
+        const int chosen = choices.indexOf(text->toLowerCase());
+        if (chosen < 0)
+            return fail(name + ": '" + *text + "' is not one of " + choices.joinIntoString("|"));
+        result.options.engineValues[denoise::QUALITY] = (float) chosen;
     }
 
     void takeLearnRange(const juce::String& name, const std::optional<juce::String>& inlineValue)

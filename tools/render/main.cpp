@@ -11,6 +11,8 @@
 #include <thread>
 #include <unistd.h>
 
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
 namespace
 {
 
@@ -63,6 +65,11 @@ int main(int argc, char* argv[])
     std::signal(SIGHUP, requestInterrupt);
 #endif
 
-    auto makeProcessor = [](const qiro::render::EngineValues& values) { return qiro::render::makeProductProcessor(values); };
+    // With no engine setting of its own a run uses the plug-in's entry, exactly as a host does.
+    auto makeProcessor = [](const qiro::render::EngineValues& values)
+    {
+        return values.empty() ? std::unique_ptr<juce::AudioProcessor>(createPluginFilter())
+                              : qiro::render::makeProductProcessor(values);
+    };
     return qiro::render::runCommandLine(args, makeProcessor, console, renderOnAudioThread);
 }

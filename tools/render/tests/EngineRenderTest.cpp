@@ -6,7 +6,7 @@
 #include "StateFile.h"
 #include "VstPreset.h"
 
-#include "denoise/Plugin.h"
+#include "denoise/engine/Settings.h"
 
 #include <cmath>
 

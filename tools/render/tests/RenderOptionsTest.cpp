@@ -1,6 +1,6 @@
 #include "RenderOptions.h"
 
-#include "denoise/Plugin.h"
+#include "denoise/engine/Settings.h"
 
 #include <gtest/gtest.h>
 
