@@ -3,6 +3,8 @@
 #include "Shared/vst3/QiroFx/VarnEngine.h"
 #include "denoise/engine/DenoiseEngine.h"
 
+#include <PlaceholderPage.h>
+
 namespace denoise
 {
 
@@ -69,6 +71,8 @@ qiro::PluginDescriptor qiro::describe()
                  denoise::hostParam(settings, denoise::BYPASS, "Bypass") };
     d.bypassId = "bypass";
     d.engineBypass = true;
+    d.webResources = { placeholder_page::namedResourceList, placeholder_page::namedResourceListSize,
+                       &placeholder_page::getNamedResource, &placeholder_page::getNamedResourceOriginalFilename };
     d.createEngine = &denoise::createEngine;
     return d;
 }

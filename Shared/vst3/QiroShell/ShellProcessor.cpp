@@ -2,6 +2,7 @@
 
 #include "ParameterLayout.h"
 #include "ShellBuses.h"
+#include "ShellEditor.h"
 #include "Shared/vst3/QiroFx/Processor.h"
 
 #include <algorithm>
@@ -415,7 +416,7 @@ juce::AudioProcessorParameter* ShellProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* ShellProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new ShellEditor(*this);
 }
 
 bool ShellProcessor::hasEditor() const { return true; }
