@@ -9,7 +9,8 @@
     }
     juce.backend.addEventListener("qiroState", function (d) {
         if (!d || typeof d !== "object" || !d.p) return;
-        state.textContent = "Reduction " + Number(d.p.reduction).toFixed(1) + " dB";
+        var text = "Reduction " + Number(d.p.reduction).toFixed(1) + " dB";
+        if (state.textContent !== text) state.textContent = text;
         // A host test leaves a probe in the page text; answering it shows the round trip works.
         if (typeof d.ui === "string" && d.ui.indexOf("qiro-probe:") === 0) {
             juce.backend.emitEvent("qiro", { t: "ui", v: "qiro-probe-ok:" + d.ui.slice(11) });
