@@ -1,9 +1,12 @@
+#include "ComponentState.h"
 #include "HostedPlugin.h"
+#include "ProcessCpu.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 using varnhost::HostedPlugin;
@@ -54,6 +57,35 @@ void openRunAndClose(HostedPlugin& plugin)
     EXPECT_GT(state.getSize(), 0u);
 }
 
+// The plug-in's page text, read out of the state the host keeps.
+juce::String pageText(juce::AudioPluginInstance& p)
+{
+    juce::MemoryBlock host;
+    p.getStateInformation(host);
+    const auto component = varnhost::componentState(host);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(component.getData(), (int) component.getSize());
+    return xml != nullptr ? xml->getStringAttribute("ui") : juce::String();
+}
+
+void setPageText(juce::AudioPluginInstance& p, const juce::String& text)
+{
+    juce::MemoryBlock host;
+    p.getStateInformation(host);
+    auto component = varnhost::componentState(host);
+    auto xml = juce::AudioProcessor::getXmlFromBinary(component.getData(), (int) component.getSize());
+    ASSERT_NE(xml, nullptr);
+    xml->setAttribute("ui", text);
+    juce::AudioProcessor::copyXmlToBinary(*xml, component);
+    const auto changed = varnhost::withComponentState(host, component);
+    p.setStateInformation(changed.getData(), (int) changed.getSize());
+}
+
+int cpuSeconds()
+{
+    const char* env = std::getenv("QIRO_CPU_SECONDS");
+    return env != nullptr && std::atoi(env) > 0 ? std::atoi(env) : 10;
+}
+
 std::unique_ptr<HostedPlugin> loadPrepared()
 {
     juce::String problem;
@@ -77,3 +109,37 @@ TEST(Editor, OpensAndClosesWhileAudioRuns)
     openRunAndClose(*plugin);
 }
 
+
+// The real web view: the page is served from inside the bundle, its script answers the probe
+// left in the page text through the bridge, and the open window costs little CPU without audio.
+TEST(Editor, PageLoadsAndTalksBackThroughTheBridge)
+{
+    if (! editorRunRequested())
+        GTEST_SKIP() << "set VARN_HOST_EDITOR=1 and run under a display (Xvfb) to open the editor";
+    auto plugin = loadPrepared();
+    ASSERT_NE(plugin, nullptr);
+    auto& p = plugin->processor();
+    setPageText(p, "qiro-probe:vst3");
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor(p.createEditorIfNeeded());
+    ASSERT_NE(editor, nullptr);
+    editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible(true);
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+    while (pageText(p) != "qiro-probe-ok:vst3" && juce::Time::getMillisecondCounter() < deadline)
+        runMessageLoop(100);
+    EXPECT_EQ(pageText(p), "qiro-probe-ok:vst3") << "the page did not answer through the bridge";
+
+    const int seconds = cpuSeconds();
+    const double before = varnhost::treeCpuSeconds();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    runMessageLoop(seconds * 1000);
+    const double share = 100.0 * (varnhost::treeCpuSeconds() - before) / ((juce::Time::getMillisecondCounterHiRes() - start) / 1000.0);
+    std::printf("open editor, no audio: %.2f %% of one core over %d s (host, plug-in and web view processes)\n", share, seconds);
+    // A spinning thread costs a whole core; what is left is the web view's own work.
+    EXPECT_LT(share, 25.0);
+
+    editor.reset();
+    runMessageLoop(300);
+}
