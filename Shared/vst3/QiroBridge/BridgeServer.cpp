@@ -221,6 +221,7 @@ void BridgeServer::emit(const std::string& secret, const std::string& id, const 
 {
     const auto frame = streamFrame(id, json);
     const std::lock_guard<std::mutex> guard(lock);
+    bool serverNeeded = false;
     for (auto& c : connections)
     {
         if (c->dead || c->streamSecret.empty() || !sameSecret(c->streamSecret, secret))
@@ -229,8 +230,13 @@ void BridgeServer::emit(const std::string& secret, const std::string& id, const 
             c->dead = true;                 // a reader this far behind is gone; the page reconnects
         else
             c->out += frame;
+        // Non-blocking, so the caller never waits; the server thread sends whatever is left.
+        if (!c->dead && !writeTo(*c))
+            c->dead = true;
+        serverNeeded = serverNeeded || c->dead || !c->out.empty();
     }
-    wake();
+    if (serverNeeded)
+        wake();
 }
 
 std::vector<PageEvent> BridgeServer::takeEvents(const std::string& secret)

@@ -17,8 +17,9 @@ namespace qiro::bridge
 {
 
 // The HTTP/1.1 server behind every open editor of this process, on 127.0.0.1 only. Each page
-// lives below /SECRET/ of its own session; anything else is 404. One thread does all socket
-// work with non-blocking sockets, so a slow client never holds up another. The server never
+// lives below /SECRET/ of its own session; anything else is 404. One thread serves every
+// connection with non-blocking sockets, so a slow client never holds up another; emit() sends
+// straight away when the socket takes it and leaves the rest to that thread. The server never
 // calls into the owners of its sessions except through their resource provider and wakeup.
 class BridgeServer
 {
