@@ -7,6 +7,9 @@
 //   value ID        -> "value ID V"     a parameter's current value in its own unit
 //   quit
 // and reports the host's view: "changed INDEX V", "begin INDEX", "end INDEX", "resize W H".
+// For the stand-alone's test it also reads and writes the page text in the wrapper's settings:
+//   qiro_page_host --write-settings TEXT FILE     a settings file whose stored state has TEXT
+//   qiro_page_host --read-settings FILE           prints the page text of the stored state
 #include "../TestPage.h"
 #include "Shared/vst3/QiroShell/PageConnection.h"
 #include "Shared/vst3/QiroShell/PageProtocol.h"
@@ -128,9 +131,48 @@ private:
 };
 } // namespace
 
-int main()
+namespace
+{
+int writeSettings(const juce::String& text, const juce::File& file)
+{
+    qiro::ShellProcessor source;
+    source.setUiText(text);
+    juce::MemoryBlock block;
+    source.getStateInformation(block);
+    juce::XmlElement settings("PROPERTIES");
+    auto* value = settings.createNewChildElement("VALUE");
+    value->setAttribute("name", "filterState");
+    value->setAttribute("val", block.toBase64Encoding());
+    return settings.writeTo(file) ? 0 : 1;
+}
+
+int readSettings(const juce::File& file)
+{
+    const auto settings = juce::XmlDocument::parse(file);
+    if (settings == nullptr)
+        return 1;
+    for (auto* value : settings->getChildWithTagNameIterator("VALUE"))
+    {
+        juce::MemoryBlock block;
+        if (value->getStringAttribute("name") != "filterState" || !block.fromBase64Encoding(value->getStringAttribute("val")))
+            continue;
+        if (const auto state = juce::AudioProcessor::getXmlFromBinary(block.getData(), (int) block.getSize()))
+        {
+            say(state->getStringAttribute("ui"));
+            return 0;
+        }
+    }
+    return 1;
+}
+} // namespace
+
+int main(int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    if (argc == 4 && juce::String(argv[1]) == "--write-settings")
+        return writeSettings(juce::String::fromUTF8(argv[2]), juce::File(juce::String::fromUTF8(argv[3])));
+    if (argc == 3 && juce::String(argv[1]) == "--read-settings")
+        return readSettings(juce::File(juce::String::fromUTF8(argv[2])));
     auto host = std::make_unique<PageHost>();
     auto* mm = juce::MessageManager::getInstance();
 
