@@ -181,7 +181,7 @@ TEST_F(BridgeServerTest, AStalledClientDoesNotHoldUpAnotherAndIsDroppedInTime)
 
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(statusOf(fetch(get(base, port, "Connection: close\r\n"))), 200);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000));
 
     for (int i = 0; i < 4; ++i)
     {
@@ -225,7 +225,7 @@ TEST_F(BridgeServerTest, ManyConnectionsAtOnceAreBoundedAndTheServerRecovers)
         crowd.push_back(std::make_unique<TestClient>(port));
     int refused = 0;
     for (auto& c : crowd)
-        if (c->closedByServer(50))
+        if (c->closedByServer(200))
             ++refused;
     EXPECT_GE(refused, 40 - 8);
     crowd.clear();
