@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -32,28 +33,30 @@ TEST(ShellEditor, WithoutADisplayPaintsItsColourAndMakesNoWebView)
     auto editor = openEditor(p);
     ASSERT_NE(editor, nullptr);
     EXPECT_FALSE(editor->hasWebView());
-    EXPECT_EQ(editor->getWidth(), 900);
-    EXPECT_EQ(editor->getHeight(), 560);
-    EXPECT_DOUBLE_EQ(p.winScale.load(), 1.0);
+    const double scale = std::min(1.0, editor->fitScale());
+    EXPECT_EQ(editor->getWidth(), juce::roundToInt(900 * scale));
+    EXPECT_EQ(editor->getHeight(), juce::roundToInt(560 * scale));
+    EXPECT_NEAR(p.winScale.load(), scale, 0.002);
 
     const auto image = editor->createComponentSnapshot(editor->getLocalBounds());
     EXPECT_EQ(image.getPixelAt(10, 10).getARGB(), qiro::ShellEditor::BACKGROUND);
-    EXPECT_EQ(image.getPixelAt(899, 559).getARGB(), qiro::ShellEditor::BACKGROUND);
+    EXPECT_EQ(image.getPixelAt(editor->getWidth() - 1, editor->getHeight() - 1).getARGB(), qiro::ShellEditor::BACKGROUND);
 }
 
 TEST(ShellEditor, StartScaleComesFromTheProjectWithinItsBounds)
 {
     if (qiro::displayAvailable())
         GTEST_SKIP() << "a display is present";
-    // Without a display fitScale() is 1, so only scales below it show through.
-    const std::pair<double, int> cases[] = { { 0.0, 900 }, { 0.5, 450 }, { 0.39, 900 }, { 2.01, 900 }, { 1.5, 900 }, { 0.4, 360 } };
-    for (const auto& [stored, width] : cases)
+    // Stored scales outside (0.39, 2.01) count as 1; the display's fit bounds them all.
+    const std::pair<double, double> cases[] = { { 0.0, 1.0 }, { 0.5, 0.5 }, { 0.39, 1.0 }, { 2.01, 1.0 }, { 1.5, 1.5 }, { 0.4, 0.4 } };
+    for (const auto& [stored, wanted] : cases)
     {
         qiro::ShellProcessor p;
         p.winScale.store(stored);
         auto editor = openEditor(p);
-        EXPECT_EQ(editor->getWidth(), width) << stored;
-        EXPECT_EQ(editor->getHeight(), width * 560 / 900) << stored;
+        const double scale = std::min(wanted, editor->fitScale());
+        EXPECT_EQ(editor->getWidth(), juce::roundToInt(900 * scale)) << stored;
+        EXPECT_EQ(editor->getHeight(), juce::roundToInt(560 * scale)) << stored;
     }
 }
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# standalone-page.sh APP PAGE_HOST: the stand-alone under its own Xvfb with the real web view.
+# standalone-page.sh APP PAGE_HOST: the stand-alone under a display (xvfb-run) with its real web view.
 # The stored page text carries a probe; the page served from inside the program answers it
 # through the bridge; the window is closed with its close button, as a user closes it, so the
 # wrapper saves its state, and the answer must be in it. Prints the CPU of the open window (the
@@ -17,11 +17,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAILED: $*"; exit 1; }
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 1 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
+[ -n "${DISPLAY:-}" ] || fail "run under a display (xvfb-run)"
 export HOME="$work"
 settings="$HOME/.config/Ambrel Denoise Varn.settings"
 mkdir -p "$HOME/.config"
