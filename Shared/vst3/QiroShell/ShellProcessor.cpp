@@ -1,8 +1,11 @@
 #include "ShellProcessor.h"
 
 #include "ParameterLayout.h"
+#include "PlainEditor.h"
 #include "ShellBuses.h"
+#if !JUCE_WINDOWS
 #include "ShellEditor.h"
+#endif
 #include "Shared/vst3/QiroFx/Processor.h"
 
 #include <algorithm>
@@ -414,9 +417,15 @@ juce::AudioProcessorParameter* ShellProcessor::getBypassParameter() const
     return bypassParam;
 }
 
+// The one place that picks the editor. Windows builds have no web view that can run the page
+// yet, so they show the plain editor.
 juce::AudioProcessorEditor* ShellProcessor::createEditor()
 {
+#if JUCE_WINDOWS
+    return new PlainEditor(*this);
+#else
     return new ShellEditor(*this);
+#endif
 }
 
 bool ShellProcessor::hasEditor() const { return true; }
