@@ -120,6 +120,9 @@ TEST(Editor, OpensAndClosesWhileAudioRuns)
 // left in the page text through the bridge, and the open window costs little CPU without audio.
 TEST(Editor, PageLoadsAndTalksBackThroughTheBridge)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << "the Windows edition shows the plain editor, without the page";
+#endif
     if (! editorRunRequested())
         GTEST_SKIP() << "set VARN_HOST_EDITOR=1 and run under a display (Xvfb) to open the editor";
     auto plugin = loadPrepared();

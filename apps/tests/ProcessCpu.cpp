@@ -2,11 +2,14 @@
 
 #include <juce_core/juce_core.h>
 
+#if defined(__linux__)
 #include <unistd.h>
+#endif
 
 namespace varnhost
 {
 
+#if defined(__linux__)
 namespace
 {
 double cpuOf(int pid)
@@ -32,5 +35,11 @@ double treeCpuSeconds()
 {
     return cpuOf((int) getpid());
 }
+#else
+double treeCpuSeconds()
+{
+    return 0.0;   // the editor's CPU is measured on Linux only
+}
+#endif
 
 } // namespace varnhost
