@@ -36,16 +36,20 @@ struct Window : qiro::PageWindow
     double visibleShare() override { return 1.0; }
 };
 
-qiro::ShellProcessor* processor = nullptr;
-Window* window = nullptr;
+// Kept for the whole run and reachable to the end, so the leak check passes over it.
+struct Run
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    qiro::ShellProcessor processor;
+    Window window;
+};
+Run* run = nullptr;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    new juce::ScopedJuceInitialiser_GUI();
-    processor = new qiro::ShellProcessor();
-    processor->prepareToPlay(48000.0, 512);
-    window = new Window();
+    run = new Run();
+    run->processor.prepareToPlay(48000.0, 512);
     return 0;
 }
 
@@ -54,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto* chars = reinterpret_cast<const char*>(data);
     if (!juce::CharPointer_UTF8::isValidString(chars, (int) size))
         return 0;
-    qiro::PageProtocol protocol(*processor, *window);
+    auto* processor = &run->processor;
+    qiro::PageProtocol protocol(*processor, run->window);
     const auto lines = juce::StringArray::fromLines(juce::String::fromUTF8(chars, (int) size));
     for (int k = 0; k < lines.size(); ++k)
     {
