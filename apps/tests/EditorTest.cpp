@@ -1,5 +1,5 @@
 #include "ComponentState.h"
-#include "HostedPlugin.h"
+#include "LoadPlugin.h"
 #include "ProcessCpu.h"
 #include "TestSignals.h"
 
@@ -11,11 +11,9 @@
 
 using varnhost::HostedPlugin;
 
-namespace
-{
 // On a hosted VST3 instance even hasEditor() creates the plug-in's view, and a web view without
 // a display takes the host down; so this runs only when asked for, under a display.
-bool editorRunRequested()
+bool varnhost::editorRunRequested()
 {
     const char* wanted = std::getenv("VARN_HOST_EDITOR");
     if (wanted == nullptr || std::atoi(wanted) != 1)
@@ -28,6 +26,10 @@ bool editorRunRequested()
 #endif
 }
 
+using varnhost::editorRunRequested;
+
+namespace
+{
 void runMessageLoop(int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
