@@ -3,6 +3,9 @@
 #include "ParameterLayout.h"
 #include "PlainEditor.h"
 #include "ShellBuses.h"
+#if !JUCE_WINDOWS
+#include "ShellEditor.h"
+#endif
 #include "Shared/vst3/QiroFx/Processor.h"
 
 #include <algorithm>
@@ -419,7 +422,7 @@ juce::AudioProcessorEditor* ShellProcessor::createEditor()
 #if JUCE_WINDOWS
     return new PlainEditor(*this);
 #else
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new ShellEditor(*this);
 #endif
 }
 
