@@ -39,3 +39,17 @@ TEST(PluginDescription, InstanceIsAnAudioEffectWithoutMidi)
     EXPECT_EQ(p.getPluginDescription().category, "Fx|Restoration");
     EXPECT_GE(p.getTailLengthSeconds(), 0.0);
 }
+
+// A host (and a validator) lists the factory programs by name: the one program must not show
+// as a blank entry.
+TEST(PluginDescription, ProgramListNamesTheOneFactoryProgram)
+{
+    juce::String problem;
+    auto plugin = HostedPlugin::load(problem);
+    ASSERT_NE(plugin, nullptr) << problem;
+
+    EXPECT_EQ(plugin->programListNames(), juce::StringArray("Default"));
+    auto& p = plugin->processor();
+    ASSERT_EQ(p.getNumPrograms(), 1);
+    EXPECT_EQ(p.getProgramName(0), "Default");
+}

@@ -1,0 +1,297 @@
+// The stand-alone program as a user meets it: under its own X display and a dummy JACK server,
+// with a temporary home folder, so the user's own settings are never touched.
+
+#include "Session.h"
+#include "SettingsFile.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+namespace varnstandalone
+{
+namespace
+{
+const juce::String TITLE = "Ambrel Denoise Varn";
+const juce::String CLIENT = "Ambrel Denoise Varn";
+constexpr int START_MS = 30000;
+constexpr int QUIT_MS = 10000;
+
+class Standalone : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(juce::File(juce::SystemStats::getEnvironmentVariable("VARN_STANDALONE", {})).existsAsFile())
+            << "set VARN_STANDALONE to the built program";
+        ASSERT_TRUE(session.problem().isEmpty()) << session.problem();
+    }
+
+    // Starts the program and waits for its window and its JACK ports.
+    std::unique_ptr<Process> start(juce::String& window)
+    {
+        auto app = session.startApp("app" + juce::String(++starts) + ".log");
+        window = session.findWindow(TITLE, START_MS);
+        EXPECT_TRUE(window.isNotEmpty()) << "no window titled \"" << TITLE << "\"\n" << app->output();
+        EXPECT_TRUE(session.waitForPort(CLIENT + ":out_2", START_MS)) << "no JACK client\n" << app->output();
+        return app;
+    }
+
+    // A quit the way the desktop asks for one: the program must end by itself, successfully.
+    void quitWith(Process& app, int sig)
+    {
+        app.signal(sig);
+        const auto status = app.waitForExit(QUIT_MS);
+        ASSERT_TRUE(status.has_value()) << "still running " << QUIT_MS << " ms after signal " << sig;
+        EXPECT_EQ(*status, 0) << app.output();
+    }
+
+    void click(const juce::String& window, int x, int y)
+    {
+        session.run({ "xdotool", "mousemove", "--window", window, juce::String(x), juce::String(y) });
+        session.run({ "xdotool", "click", "1" });
+    }
+
+    SettingsFile settings() const { return SettingsFile::load(session.settingsFile()); }
+
+    void writeSettings(const SettingsFile& s) { ASSERT_TRUE(s.save(session.settingsFile())); }
+
+    Session session;
+    int starts = 0;
+};
+
+// The last "N frames ... total roundtrip latency" figure jack_iodelay printed, or -1.
+int lastRoundTrip(const juce::String& log)
+{
+    int frames = -1;
+    for (const auto& line : juce::StringArray::fromLines(log))
+        if (line.contains("total roundtrip latency"))
+            frames = juce::roundToInt(line.trim().upToFirstOccurrenceOf(" ", false, false).getDoubleValue());
+    return frames;
+}
+
+// Waits for jack_iodelay to settle on one figure, in what it printed after the first `from`
+// characters: the same value in two readings a second apart.
+int settledRoundTrip(Process& iodelay, int from)
+{
+    int previous = -2, current = -1;
+    waitUntil([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        previous = current;
+        current = lastRoundTrip(iodelay.output().substring(from));
+        return current > 0 && current == previous;
+    }, 20000);
+    return current == previous ? current : -1;
+}
+
+// What the processor's latency is at the server's rate, as the renderer reports it for a file
+// at that rate (the demo is at 48 kHz).
+int processorLatencyAt48k(const juce::File& folder)
+{
+    folder.createDirectory();
+    const auto renderer = juce::SystemStats::getEnvironmentVariable("VARN_RENDER", {});
+    const auto r = runCommand({ renderer, "--demo", folder.getFullPathName() }, {}, 120000);
+    const auto text = r.output.fromLastOccurrenceOf("latency ", false, false);
+    return r.status == 0 && text.isNotEmpty() ? text.getIntValue() : -1;
+}
+
+double cpuSecondsOf(pid_t pid)
+{
+    // utime and stime (fields 14 and 15), after the command name in parentheses.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto fields = juce::StringArray::fromTokens(juce::String(all).fromLastOccurrenceOf(")", false, false), " ", "");
+    if (fields.size() < 14)
+        return 0.0;
+    return (fields[11].getLargeIntValue() + fields[12].getLargeIntValue()) / (double) ::sysconf(_SC_CLK_TCK);
+}
+
+// The program and every process it started (the web view runs in a child of its own).
+double cpuSecondsOfTree(pid_t root)
+{
+    double total = cpuSecondsOf(root);
+    for (const auto& entry : juce::RangedDirectoryIterator(juce::File("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto pid = entry.getFile().getFileName().getIntValue();
+        if (pid <= 0 || pid == root)
+            continue;
+        const auto stat = entry.getFile().getChildFile("stat").loadFileAsString();
+        const auto fields = juce::StringArray::fromTokens(stat.fromLastOccurrenceOf(")", false, false), " ", "");
+        if (fields.size() > 2 && fields[1].getIntValue() == root)
+            total += cpuSecondsOf(pid);
+    }
+    return total;
+}
+} // namespace
+
+// Started with its input open, the program runs on the JACK server by itself, passes audio
+// through the processor with exactly the processor's latency on top of the server's own
+// loop, stays up, and quits cleanly when asked by signal.
+TEST_F(Standalone, RunsOnJackPassesAudioWithTheProcessorsLatencyAndQuitsOnSigterm)
+{
+    SettingsFile unmuted;
+    unmuted.set("shouldMuteInput", "0");
+    writeSettings(unmuted);
+
+    juce::String window;
+    auto app = start(window);
+    ASSERT_FALSE(window.isEmpty());
+
+    const int latency = processorLatencyAt48k(session.folder().getChildFile("demo"));
+    ASSERT_GT(latency, 0) << "the renderer did not report the processor's latency";
+
+    Process iodelay({ "jack_iodelay" }, session.environment(), session.folder().getChildFile("iodelay.log"));
+    ASSERT_TRUE(session.waitForPort("jack_delay:in", 10000));
+
+    // The server's own loop first: the measuring client's output straight into its input.
+    session.run({ "jack_connect", "jack_delay:out", "jack_delay:in" });
+    const int loop = settledRoundTrip(iodelay, 0);
+    ASSERT_GT(loop, 0) << iodelay.output();
+    EXPECT_EQ(loop % Session::PERIOD, 0) << "the server's loop is whole periods";
+
+    // Then through the program, away from the dummy driver's ports.
+    const int printed = iodelay.output().length();
+    session.run({ "jack_disconnect", "jack_delay:out", "jack_delay:in" });
+    session.run({ "jack_disconnect", "system:capture_1", CLIENT + ":in_1" });
+    session.run({ "jack_disconnect", CLIENT + ":out_1", "system:playback_1" });
+    session.run({ "jack_connect", "jack_delay:out", CLIENT + ":in_1" });
+    session.run({ "jack_connect", CLIENT + ":out_1", "jack_delay:in" });
+    const int through = settledRoundTrip(iodelay, printed);
+    std::cout << "round trip: server loop " << loop << " frames, through the program " << through
+              << " frames, processor latency " << latency << " samples at " << Session::RATE << " Hz\n";
+    RecordProperty("roundTripFrames", through);
+    EXPECT_EQ(through, loop + latency) << iodelay.output();
+
+    // Thirty seconds of running: still there, still a JACK client.
+    for (int s = 0; s < 30; ++s)
+    {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ASSERT_TRUE(app->running()) << "ended after " << s << " s\n" << app->output();
+    }
+    EXPECT_TRUE(session.waitForPort(CLIENT + ":in_1", 1000));
+
+    quitWith(*app, SIGTERM);
+}
+
+// The window shows the feedback notice while the input is muted (the first start), its
+// "Settings..." button opens the device settings, and a quit by signal with that dialog open
+// still writes every setting: the position, the mute, the processor's state.
+TEST_F(Standalone, FirstStartMutesAndAQuitBySignalKeepsEverything)
+{
+    juce::String window;
+    auto app = start(window);
+    ASSERT_FALSE(window.isEmpty());
+    const auto muted = session.geometry(window);
+    ASSERT_TRUE(muted.has_value());
+
+    // The notice is a strip across the top of the content; its button sits at the right.
+    click(window, muted->width - 40, 42);
+    EXPECT_FALSE(session.findWindow("Audio/MIDI Settings", 10000).isEmpty())
+        << "the notice's \"Settings...\" button opened no device settings";
+
+    session.run({ "xdotool", "windowmove", window, "140", "90" });
+    ASSERT_TRUE(waitUntil([&] { auto g = session.geometry(window); return g && g->x == 140; }, 5000));
+
+    quitWith(*app, SIGTERM);
+    const auto s = settings();
+    ASSERT_TRUE(s.exists()) << "no settings file after the quit";
+    EXPECT_EQ(s.value("windowX"), "140");
+    EXPECT_EQ(s.value("windowY"), "90");
+    EXPECT_EQ(s.value("shouldMuteInput"), "1");
+    EXPECT_TRUE(s.parameter("reduction").has_value()) << "no processor state in the settings";
+
+    // Unmuted, the same window is the notice's height smaller.
+    auto unmuted = s;
+    unmuted.set("shouldMuteInput", "0");
+    writeSettings(unmuted);
+    auto again = start(window);
+    const auto plain = session.geometry(window);
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(muted->height - plain->height, 30) << "the feedback notice should show only while muted";
+    quitWith(*again, SIGINT);
+}
+
+// A changed parameter and the window position come back on the next start; changes reach the
+// file within seconds even if the program is then killed outright; and a change made while it
+// runs (here the Options menu's reset) survives a quit by signal.
+TEST_F(Standalone, RestoresItsStateAndPositionAndKeepsChangesMadeWhileRunning)
+{
+    juce::String window;
+    auto first = start(window);
+    ASSERT_FALSE(window.isEmpty());
+    quitWith(*first, SIGTERM);
+
+    auto s = settings();
+    const auto standard = s.parameter("reduction");
+    ASSERT_TRUE(standard.has_value());
+    ASSERT_TRUE(s.setParameter("reduction", 31.0));
+    s.set("windowX", "210");
+    s.set("windowY", "120");
+    writeSettings(s);
+
+    // The stored state and position are taken up...
+    auto second = start(window);
+    ASSERT_FALSE(window.isEmpty());
+    const auto placed = session.geometry(window);
+    ASSERT_TRUE(placed.has_value());
+    EXPECT_EQ(placed->x, 210);
+    EXPECT_EQ(placed->y, 120);
+
+    // ...and a move is in the file a few seconds later, without any quit.
+    session.run({ "xdotool", "windowmove", window, "260", "150" });
+    const auto movedAt = juce::Time::getMillisecondCounter();
+    EXPECT_TRUE(waitUntil([&] { return settings().value("windowX") == "260"; }, 8000));
+    const auto savedAfter = (int) (juce::Time::getMillisecondCounter() - movedAt);
+    EXPECT_GE(savedAfter, 2500) << "the settings are written a few seconds after a change";
+    second->signal(SIGKILL);
+    second->waitForExit(QUIT_MS);
+    EXPECT_EQ(settings().value("windowY"), "150");
+    EXPECT_EQ(settings().parameter("reduction"), std::optional<double>(31.0))
+        << "the stored state was not restored into the processor";
+
+    // A change while running: Options, then "Reset to default state" (the menu's last entry).
+    auto third = start(window);
+    ASSERT_FALSE(window.isEmpty());
+    const auto at = session.geometry(window);
+    ASSERT_TRUE(at.has_value());
+    EXPECT_EQ(at->x, 260);
+    click(window, 30, 12);
+    const auto menu = session.findWindow("menu", 10000);
+    ASSERT_FALSE(menu.isEmpty()) << "the Options button opened no menu";
+    const auto m = session.geometry(menu);
+    ASSERT_TRUE(m.has_value());
+    // The menu highlights what the pointer rests on, and takes a click only on a highlighted entry.
+    const juce::String itemX(m->x + m->width / 2);
+    session.run({ "xdotool", "mousemove", itemX, juce::String(m->y + m->height - 30) });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    session.run({ "xdotool", "mousemove", itemX, juce::String(m->y + m->height - 14) });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    session.run({ "xdotool", "click", "1" });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    quitWith(*third, SIGTERM);
+    EXPECT_EQ(settings().parameter("reduction"), standard) << "the reset made while running was lost";
+}
+
+// With its window open and no audio coming in, the program costs little: measured over 10 s.
+TEST_F(Standalone, IdleWithItsWindowOpenCostsLittleCpu)
+{
+    juce::String window;
+    auto app = start(window);
+    ASSERT_FALSE(window.isEmpty());
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+
+    const auto before = cpuSecondsOfTree(app->id());
+    const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    const auto used = cpuSecondsOfTree(app->id()) - before;
+    const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
+    const auto percent = 100.0 * used / wall;
+    std::cout << "idle CPU with the window open: " << percent << " % of a core over " << wall << " s\n";
+    RecordProperty("idleCpuPercent", juce::String(percent, 2).toStdString());
+    EXPECT_LT(percent, 5.0);
+    quitWith(*app, SIGTERM);
+}
+
+} // namespace varnstandalone
