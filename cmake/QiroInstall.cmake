@@ -32,7 +32,7 @@ install(CODE "
 
 # The Debian package. Its dependencies are what the binaries link (found by dpkg-shlibdeps)
 # plus the libraries the framework opens at run time, which no binary names: the X11 client
-# libraries for every window, GTK and WebKitGTK for the web view, JACK for audio.
+# libraries for every window, GTK and WebKitGTK for the web view. (JACK is opened at run time too, but the program names it.)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${QIRO_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -40,16 +40,17 @@ set(CPACK_PACKAGE_VENDOR "Qiro Audios")
 set(CPACK_PACKAGE_CONTACT "Qiro Audios")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Ambrel Denoise Varn: real-time broadband noise reduction")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Takes steady background noise (hiss, room tone, tape and amplifier noise) out of mono or\n stereo audio. A VST3 plug-in (/usr/lib/vst3), a stand-alone program for JACK or ALSA and\n varn-render, a command-line renderer running the same processor on audio files.")
+    "Takes steady background noise (hiss, room tone, tape and amplifier noise) out of mono or\nstereo audio. A VST3 plug-in (/usr/lib/vst3), a stand-alone program for JACK or ALSA and\nvarn-render, a command-line renderer running the same processor on audio files.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Staged through DESTDIR, so that the bundle goes where the package puts it whatever the build
 # folder is.
 set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libx11-6, libxext6, libxcursor1, libxinerama1, libxrender1, libxrandr2, libgtk-3-0, libwebkit2gtk-4.0-37, libjack-jackd2-0 | libjack0")
+    "libx11-6, libxext6, libxcursor1, libxinerama1, libxrender1, libxrandr2, libgtk-3-0, libwebkit2gtk-4.0-37")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "jackd2")
 set(CPACK_STRIP_FILES TRUE)
 include(CPack)

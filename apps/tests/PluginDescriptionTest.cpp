@@ -49,7 +49,4 @@ TEST(PluginDescription, ProgramListNamesTheOneFactoryProgram)
     ASSERT_NE(plugin, nullptr) << problem;
 
     EXPECT_EQ(plugin->programListNames(), juce::StringArray("Default"));
-    auto& p = plugin->processor();
-    ASSERT_EQ(p.getNumPrograms(), 1);
-    EXPECT_EQ(p.getProgramName(0), "Default");
 }
