@@ -10,7 +10,8 @@ namespace varnstandalone
 
 // A program the tests start and stop themselves, by its process id. Its output (stdout and
 // stderr) goes to a file; the environment is the test's own plus the given overrides. A process
-// still running when the object goes is asked to end (SIGTERM), killed after 5 s, and reaped, so no test leaves one behind.
+// still running when the object goes is asked to end (SIGTERM), killed after 5 s and reaped, so
+// no test leaves one behind.
 class Process
 {
 public:

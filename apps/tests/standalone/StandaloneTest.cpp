@@ -274,6 +274,23 @@ TEST_F(Standalone, RestoresItsStateAndPositionAndKeepsChangesMadeWhileRunning)
     EXPECT_EQ(settings().parameter("reduction"), standard) << "the reset made while running was lost";
 }
 
+// Several copies may run at once, each with its window and its own JACK client.
+TEST_F(Standalone, TwoCopiesRunSideBySide)
+{
+    juce::String window;
+    auto one = start(window);
+    ASSERT_FALSE(window.isEmpty());
+    auto two = session.startApp("second.log");
+    EXPECT_TRUE(session.waitForPort(CLIENT + "-01:out_2", START_MS)) << two->output();
+    EXPECT_TRUE(waitUntil([&] {
+        const auto r = session.run({ "xdotool", "search", "--onlyvisible", "--name", "^" + TITLE + "$" });
+        return juce::StringArray::fromLines(r.output.trim()).size() == 2;
+    }, START_MS)) << "two windows titled \"" << TITLE << "\" expected";
+    EXPECT_TRUE(one->running());
+    quitWith(*two, SIGTERM);
+    quitWith(*one, SIGTERM);
+}
+
 // With its window open and no audio coming in, the program costs little: measured over 10 s.
 TEST_F(Standalone, IdleWithItsWindowOpenCostsLittleCpu)
 {
