@@ -30,9 +30,11 @@ public:
 
     void initialise(const juce::String&) override
     {
+        // Watched from the start: a request that comes while the window is being made is
+        // answered once the message loop runs, when the window exists.
+        quitSignals = std::make_unique<QuitSignals>([this] { systemRequestedQuit(); });
         window = std::make_unique<StandaloneWindow>(getApplicationName(), settings.getUserSettings());
         window->setVisible(true);
-        quitSignals = std::make_unique<QuitSignals>([this] { systemRequestedQuit(); });
     }
 
     void shutdown() override
