@@ -55,6 +55,27 @@ protected:
         session.run({ "xdotool", "click", "1" });
     }
 
+    // Opens the window's Options menu and picks an entry by its place: 0 "Audio/MIDI Settings...",
+    // 1 "Save current state...", 2 "Load a saved state...", 3 "Reset to default state". The
+    // menu is the framework's: entries of 22 pixels, separators of 10, a border of 2.
+    bool chooseOption(const juce::String& window, int entry)
+    {
+        click(window, 30, 12);
+        const auto menu = session.findWindow("menu", 10000);
+        const auto m = menu.isEmpty() ? std::nullopt : session.geometry(menu);
+        if (! m)
+            return false;
+        const int centres[] = { 13, 45, 67, 99 };
+        // The menu highlights what the pointer rests on and takes a click only on that entry.
+        const juce::String x(m->x + m->width / 2);
+        session.run({ "xdotool", "mousemove", x, juce::String(m->y + centres[entry] - 6) });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        session.run({ "xdotool", "mousemove", x, juce::String(m->y + centres[entry]) });
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        session.run({ "xdotool", "click", "1" });
+        return true;
+    }
+
     SettingsFile settings() const { return SettingsFile::load(session.settingsFile()); }
 
     void writeSettings(const SettingsFile& s) { ASSERT_TRUE(s.save(session.settingsFile())); }
@@ -258,21 +279,27 @@ TEST_F(Standalone, RestoresItsStateAndPositionAndKeepsChangesMadeWhileRunning)
     const auto at = session.geometry(window);
     ASSERT_TRUE(at.has_value());
     EXPECT_EQ(at->x, 260);
-    click(window, 30, 12);
-    const auto menu = session.findWindow("menu", 10000);
-    ASSERT_FALSE(menu.isEmpty()) << "the Options button opened no menu";
-    const auto m = session.geometry(menu);
-    ASSERT_TRUE(m.has_value());
-    // The menu highlights what the pointer rests on, and takes a click only on a highlighted entry.
-    const juce::String itemX(m->x + m->width / 2);
-    session.run({ "xdotool", "mousemove", itemX, juce::String(m->y + m->height - 30) });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    session.run({ "xdotool", "mousemove", itemX, juce::String(m->y + m->height - 14) });
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    session.run({ "xdotool", "click", "1" });
+    ASSERT_TRUE(chooseOption(window, 3)) << "the Options button opened no menu";
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     quitWith(*third, SIGTERM);
     EXPECT_EQ(settings().parameter("reduction"), standard) << "the reset made while running was lost";
+}
+
+// The Options menu's first three entries open their dialogs (the fourth, the reset, is tried
+// above); a quit by signal while one is open still ends the program cleanly.
+TEST_F(Standalone, OptionsMenuEntriesOpenTheirDialogs)
+{
+    const char* dialogs[] = { "Audio/MIDI Settings", "Save current state", "Load a saved state" };
+    for (int entry = 0; entry < 3; ++entry)
+    {
+        SCOPED_TRACE(dialogs[entry]);
+        juce::String window;
+        auto app = start(window);
+        ASSERT_FALSE(window.isEmpty());
+        ASSERT_TRUE(chooseOption(window, entry)) << "the Options button opened no menu";
+        EXPECT_FALSE(session.findWindow(dialogs[entry], 10000).isEmpty());
+        quitWith(*app, SIGTERM);
+    }
 }
 
 // Several copies may run at once, each with its window and its own JACK client.
