@@ -76,6 +76,21 @@ protected:
         return true;
     }
 
+    // The ports a JACK port is connected to.
+    juce::StringArray connectionsOf(const juce::String& port) const
+    {
+        juce::StringArray connected;
+        bool inPort = false;
+        for (const auto& line : juce::StringArray::fromLines(session.run({ "jack_lsp", "-c" }).output))
+        {
+            if (! line.startsWithChar(' '))
+                inPort = line == port;
+            else if (inPort)
+                connected.add(line.trim());
+        }
+        return connected;
+    }
+
     SettingsFile settings() const { return SettingsFile::load(session.settingsFile()); }
 
     void writeSettings(const SettingsFile& s) { ASSERT_TRUE(s.save(session.settingsFile())); }
@@ -251,6 +266,10 @@ TEST_F(Standalone, RestoresItsStateAndPositionAndKeepsChangesMadeWhileRunning)
     ASSERT_TRUE(s.setParameter("reduction", 31.0));
     s.set("windowX", "210");
     s.set("windowY", "120");
+    // A device set-up of the user's own: only the first input channel in use.
+    s.set("audioSetup", "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" "
+                        "audioInputDeviceName=\"system\" audioDeviceRate=\"48000.0\" "
+                        "audioDeviceBufferSize=\"256\" audioDeviceInChans=\"1\" audioDeviceOutChans=\"11\"/>");
     writeSettings(s);
 
     // The stored state and position are taken up...
@@ -260,6 +279,8 @@ TEST_F(Standalone, RestoresItsStateAndPositionAndKeepsChangesMadeWhileRunning)
     ASSERT_TRUE(placed.has_value());
     EXPECT_EQ(placed->x, 210);
     EXPECT_EQ(placed->y, 120);
+    EXPECT_TRUE(waitUntil([&] { return connectionsOf(CLIENT + ":in_1") == juce::StringArray("system:capture_1"); }, 5000));
+    EXPECT_TRUE(connectionsOf(CLIENT + ":in_2").isEmpty()) << "the stored device set-up was not used";
 
     // ...and a move is in the file a few seconds later, without any quit.
     session.run({ "xdotool", "windowmove", window, "260", "150" });
@@ -270,6 +291,7 @@ TEST_F(Standalone, RestoresItsStateAndPositionAndKeepsChangesMadeWhileRunning)
     second->signal(SIGKILL);
     second->waitForExit(QUIT_MS);
     EXPECT_EQ(settings().value("windowY"), "150");
+    EXPECT_TRUE(settings().value("audioSetup").contains("audioDeviceInChans=\"1\""));
     EXPECT_EQ(settings().parameter("reduction"), std::optional<double>(31.0))
         << "the stored state was not restored into the processor";
 
