@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
 #include <thread>
 #include <unistd.h>
 
@@ -57,23 +56,33 @@ protected:
 
     // Opens the window's Options menu and picks an entry by its place: 0 "Audio/MIDI Settings...",
     // 1 "Save current state...", 2 "Load a saved state...", 3 "Reset to default state". The
-    // menu is the framework's: entries of 22 pixels, separators of 10, a border of 2.
-    bool chooseOption(const juce::String& window, int entry)
+    // menu is the framework's: entries of 22 pixels, separators of 10, a border of 2. A busy
+    // machine can make the menu miss a click, so it is tried again until happened() holds.
+    bool chooseOption(const juce::String& window, int entry, const std::function<bool()>& happened)
     {
-        click(window, 30, 12);
-        const auto menu = session.findWindow("menu", 10000);
-        const auto m = menu.isEmpty() ? std::nullopt : session.geometry(menu);
-        if (! m)
-            return false;
         const int centres[] = { 13, 45, 67, 99 };
-        // The menu highlights what the pointer rests on and takes a click only on that entry.
-        const juce::String x(m->x + m->width / 2);
-        session.run({ "xdotool", "mousemove", x, juce::String(m->y + centres[entry] - 6) });
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        session.run({ "xdotool", "mousemove", x, juce::String(m->y + centres[entry]) });
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        session.run({ "xdotool", "click", "1" });
-        return true;
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            if (session.findWindow("menu", 0).isEmpty())
+                click(window, 30, 12);
+            const auto menu = session.findWindow("menu", 10000);
+            const auto m = menu.isEmpty() ? std::nullopt : session.geometry(menu);
+            if (! m)
+                continue;
+            // The menu highlights what the pointer rests on and takes a click only there.
+            const juce::String x(m->x + m->width / 2);
+            for (const int dy : { -6, -3, 0 })
+            {
+                session.run({ "xdotool", "mousemove", x, juce::String(m->y + centres[entry] + dy) });
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            }
+            session.run({ "xdotool", "mousedown", "1" });
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            session.run({ "xdotool", "mouseup", "1" });
+            if (waitUntil(happened, 8000))
+                return true;
+        }
+        return false;
     }
 
     // The ports a JACK port is connected to.
@@ -134,29 +143,32 @@ int processorLatencyAt48k(const juce::File& folder)
     return r.status == 0 && text.isNotEmpty() ? text.getIntValue() : -1;
 }
 
+// The fields of /proc/PID/stat after the command name (which is in parentheses): the state
+// first, then the parent's id, ... user and system time at 11 and 12.
+juce::StringArray statFields(pid_t pid)
+{
+    const auto stat = juce::File("/proc/" + juce::String((int) pid) + "/stat").loadFileAsString();
+    return juce::StringArray::fromTokens(stat.fromLastOccurrenceOf(")", false, false), " ", "");
+}
+
 double cpuSecondsOf(pid_t pid)
 {
-    // utime and stime (fields 14 and 15), after the command name in parentheses.
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto fields = juce::StringArray::fromTokens(juce::String(all).fromLastOccurrenceOf(")", false, false), " ", "");
-    if (fields.size() < 14)
+    const auto fields = statFields(pid);
+    if (fields.size() < 13)
         return 0.0;
-    return (fields[11].getLargeIntValue() + fields[12].getLargeIntValue()) / (double) ::sysconf(_SC_CLK_TCK);
+    const auto ticks = fields[11].getLargeIntValue() + fields[12].getLargeIntValue();
+    return (double) ticks / (double) ::sysconf(_SC_CLK_TCK);
 }
 
 // The program and every process it started (the web view runs in a child of its own).
 double cpuSecondsOfTree(pid_t root)
 {
     double total = cpuSecondsOf(root);
-    for (const auto& entry : juce::RangedDirectoryIterator(juce::File("/proc"), false, "*", juce::File::findDirectories))
+    const auto processes = juce::File("/proc").findChildFiles(juce::File::findDirectories, false);
+    for (const auto& folder : processes)
     {
-        const auto pid = entry.getFile().getFileName().getIntValue();
-        if (pid <= 0 || pid == root)
-            continue;
-        const auto stat = entry.getFile().getChildFile("stat").loadFileAsString();
-        const auto fields = juce::StringArray::fromTokens(stat.fromLastOccurrenceOf(")", false, false), " ", "");
-        if (fields.size() > 2 && fields[1].getIntValue() == root)
+        const auto pid = (pid_t) folder.getFileName().getIntValue();
+        if (pid > 0 && pid != root && statFields(pid)[1].getIntValue() == (int) root)
             total += cpuSecondsOf(pid);
     }
     return total;
@@ -279,7 +291,8 @@ TEST_F(Standalone, RestoresItsStateAndPositionAndKeepsChangesMadeWhileRunning)
     ASSERT_TRUE(placed.has_value());
     EXPECT_EQ(placed->x, 210);
     EXPECT_EQ(placed->y, 120);
-    EXPECT_TRUE(waitUntil([&] { return connectionsOf(CLIENT + ":in_1") == juce::StringArray("system:capture_1"); }, 5000));
+    const juce::StringArray firstCapture("system:capture_1");
+    EXPECT_TRUE(waitUntil([&] { return connectionsOf(CLIENT + ":in_1") == firstCapture; }, 5000));
     EXPECT_TRUE(connectionsOf(CLIENT + ":in_2").isEmpty()) << "the stored device set-up was not used";
 
     // ...and a move is in the file a few seconds later, without any quit.
@@ -301,8 +314,9 @@ TEST_F(Standalone, RestoresItsStateAndPositionAndKeepsChangesMadeWhileRunning)
     const auto at = session.geometry(window);
     ASSERT_TRUE(at.has_value());
     EXPECT_EQ(at->x, 260);
-    ASSERT_TRUE(chooseOption(window, 3)) << "the Options button opened no menu";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The reset reaches the settings file within seconds; the quit by signal must keep it.
+    EXPECT_TRUE(chooseOption(window, 3, [&] { return settings().parameter("reduction") == standard; }))
+        << "the reset made while running did not reach the settings";
     quitWith(*third, SIGTERM);
     EXPECT_EQ(settings().parameter("reduction"), standard) << "the reset made while running was lost";
 }
@@ -318,8 +332,8 @@ TEST_F(Standalone, OptionsMenuEntriesOpenTheirDialogs)
         juce::String window;
         auto app = start(window);
         ASSERT_FALSE(window.isEmpty());
-        ASSERT_TRUE(chooseOption(window, entry)) << "the Options button opened no menu";
-        EXPECT_FALSE(session.findWindow(dialogs[entry], 10000).isEmpty());
+        EXPECT_TRUE(chooseOption(window, entry, [&] { return session.findWindow(dialogs[entry], 0).isNotEmpty(); }))
+            << "the entry opened no window titled \"" << dialogs[entry] << "\"";
         quitWith(*app, SIGTERM);
     }
 }
