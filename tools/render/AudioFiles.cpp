@@ -1,7 +1,40 @@
 #include "AudioFiles.h"
 
+#include "SampleScaling.h"
+#include "WavReader.h"
+#include "WavWriter.h"
+
 namespace qiro::render
 {
+
+namespace
+{
+
+// The whole frames an AIFF file holds after the start of its sound data, which the framework's
+// reader would otherwise take from the header and pad with silence.
+juce::int64 aiffFramesThere(const juce::File& file, const juce::AudioFormatReader& reader)
+{
+    auto in = file.createInputStream();
+    const auto frameBytes = (juce::int64) reader.numChannels * (((juce::int64) reader.bitsPerSample + 7) / 8);
+    if (in == nullptr || frameBytes <= 0)
+        return reader.lengthInSamples;
+    const auto fileSize = in->getTotalLength();
+    for (juce::int64 pos = 12; pos + 8 <= fileSize;)
+    {
+        in->setPosition(pos);
+        const auto id = (juce::uint32) in->readIntBigEndian();
+        const auto size = (juce::uint32) in->readIntBigEndian();
+        if (id == juce::ByteOrder::bigEndianInt("SSND"))
+        {
+            const auto start = pos + 16 + (juce::uint32) in->readIntBigEndian();
+            return juce::jmax<juce::int64>(0, fileSize - start) / frameBytes;
+        }
+        pos += 8 + (juce::int64) size + (juce::int64) (size & 1);
+    }
+    return reader.lengthInSamples;
+}
+
+} // namespace
 
 AudioFiles::AudioFiles()
 {
@@ -10,42 +43,63 @@ AudioFiles::AudioFiles()
     manager.registerFormat(new juce::FlacAudioFormat(), false);
 }
 
-std::unique_ptr<juce::AudioFormatReader> AudioFiles::openForReading(const juce::File& file, juce::String& error)
+std::unique_ptr<juce::AudioFormatReader> AudioFiles::openForReading(const juce::File& file, juce::String& error,
+                                                                    juce::String* warning)
 {
-    if (! file.existsAsFile())
+    const auto name = "'" + file.getFullPathName() + "'";
+    if (file.isDirectory())
     {
-        error = "cannot read '" + file.getFullPathName() + "': no such file";
+        error = "cannot read " + name + ": it is a folder";
         return nullptr;
     }
-    auto stream = file.createInputStream();
+    if (! file.existsAsFile())
+    {
+        error = "cannot read " + name + ": no such file";
+        return nullptr;
+    }
+    std::unique_ptr<juce::InputStream> stream = file.createInputStream();
     if (stream == nullptr)
     {
-        error = "cannot read '" + file.getFullPathName() + "': permission denied or not readable";
+        error = "cannot read " + name + ": permission denied or not readable";
         return nullptr;
     }
 
-    // The content decides, whatever the extension says.
+    // The content decides, whatever the extension says. WAV files are read by our own reader.
     std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::int64 claimedLength = 0;
+    if (auto wav = WavReader::open(stream))
+    {
+        claimedLength = wav->claimedLength;
+        reader = std::move(wav);
+    }
     for (auto* format : manager)
     {
+        if (reader != nullptr)
+            break;
+        if (dynamic_cast<juce::WavAudioFormat*>(format) != nullptr)
+            continue;
         stream->setPosition(0);
         reader.reset(format->createReaderFor(stream.get(), false));
-        if (reader != nullptr)
-        {
-            stream.release();   // the reader owns it now
-            break;
-        }
+        if (reader == nullptr)
+            continue;
+        stream.release();   // the reader owns it now
+        claimedLength = reader->lengthInSamples;
+        if (dynamic_cast<juce::AiffAudioFormat*>(format) != nullptr)
+            reader->lengthInSamples = juce::jmin(reader->lengthInSamples, aiffFramesThere(file, *reader));
     }
     if (reader == nullptr)
     {
-        error = "cannot read '" + file.getFullPathName() + "': not a WAV, AIFF or FLAC file";
+        error = "cannot read " + name + ": not a WAV, AIFF or FLAC file";
         return nullptr;
     }
+    if (warning != nullptr && claimedLength > reader->lengthInSamples)
+        *warning = name + " is shorter than its header says (" + juce::String(reader->lengthInSamples) + " of "
+                   + juce::String(claimedLength) + " samples per channel are there); only those are processed";
 
     auto format = formatOf(*reader);
     if (format.numChannels < 1 || format.sampleRate <= 0.0 || reader->lengthInSamples < 0)
     {
-        error = "cannot read '" + file.getFullPathName() + "': it holds no usable audio";
+        error = "cannot read " + name + ": it holds no usable audio";
         return nullptr;
     }
     return reader;
@@ -110,8 +164,13 @@ std::unique_ptr<juce::AudioFormatWriter> AudioFiles::openForWriting(const juce::
         return nullptr;
     }
 
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        format->createWriterFor(stream.get(), wanted.sampleRate, (unsigned int) wanted.numChannels, bits, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    if (dynamic_cast<juce::WavAudioFormat*>(format) != nullptr)
+        writer = std::make_unique<WavWriter>(stream.get(), wanted.sampleRate, wanted.numChannels, bits,
+                                             wanted.isFloat && bits == 32);
+    else
+        writer.reset(format->createWriterFor(stream.get(), wanted.sampleRate, (unsigned int) wanted.numChannels,
+                                             bits, {}, 0));
     if (writer == nullptr)
     {
         error = "cannot write '" + extensionOf.getFullPathName() + "' as " + format->getFormatName() + " at "
@@ -135,7 +194,7 @@ bool AudioFiles::readAll(const juce::File& file, juce::AudioBuffer<float>& dest,
         return false;
     }
     dest.setSize(format.numChannels, (int) reader->lengthInSamples);
-    if (! reader->read(&dest, 0, dest.getNumSamples(), 0, true, true))
+    if (! SampleScaling::read(*reader, dest, 0, dest.getNumSamples()))
     {
         error = "cannot read '" + file.getFullPathName() + "': the data is damaged";
         return false;
@@ -149,7 +208,7 @@ bool AudioFiles::writeAll(const juce::File& file, const juce::AudioBuffer<float>
     auto writer = openForWriting(file, file, format, error);
     if (writer == nullptr)
         return false;
-    if (! writer->writeFromAudioSampleBuffer(source, 0, source.getNumSamples()))
+    if (! SampleScaling::write(*writer, source, 0, source.getNumSamples()))
     {
         error = "cannot write '" + file.getFullPathName() + "'";
         return false;

@@ -22,13 +22,16 @@ class AudioFiles
 public:
     AudioFiles();
 
-    // Null, with a one-line reason in error, when the file cannot be read as audio.
-    std::unique_ptr<juce::AudioFormatReader> openForReading(const juce::File& file, juce::String& error);
+    // Null, with a one-line reason in error, when the file cannot be read as audio. A file that
+    // holds less audio than its header claims is read as far as it goes, and `warning` (when
+    // given) says so.
+    std::unique_ptr<juce::AudioFormatReader> openForReading(const juce::File& file, juce::String& error,
+                                                            juce::String* warning = nullptr);
 
     static SampleFormat formatOf(const juce::AudioFormatReader& reader);
 
     // A writer for `file` in the format its extension names, storing `wanted` as closely as
-    // that format can (the nearest bit depth it offers; 32-bit float only as WAV float).
+    // that format can (the nearest bit depth it offers; float only as 32-bit WAV float).
     // `extensionOf` names the file whose extension decides the format (a temporary file may
     // carry another one). Null, with a reason in error, when that is impossible.
     std::unique_ptr<juce::AudioFormatWriter> openForWriting(const juce::File& file, const juce::File& extensionOf,

@@ -6,10 +6,16 @@
 #include "LevelMeter.h"
 #include "Progress.h"
 #include "Renderer.h"
+#include "SampleScaling.h"
 #include "StateFile.h"
 
+#include <optional>
+#include <vector>
+
 #if ! JUCE_WINDOWS
+ #include <fcntl.h>
  #include <sys/stat.h>
+ #include <unistd.h>
 #endif
 
 namespace qiro::render
@@ -35,6 +41,26 @@ bool sameFile(const juce::File& a, const juce::File& b)
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
    #endif
     return false;
+}
+
+// A file that replaces another keeps who may read and write it, and is on the disk before the
+// old one goes.
+void prepareReplacement(const juce::File& replaced, const juce::File& replacement)
+{
+   #if ! JUCE_WINDOWS
+    const auto path = replacement.getFullPathName();
+    struct stat old {};
+    if (stat(replaced.getFullPathName().toRawUTF8(), &old) == 0)
+        chmod(path.toRawUTF8(), old.st_mode & 07777);
+    const int fd = open(path.toRawUTF8(), O_RDONLY);
+    if (fd >= 0)
+    {
+        fsync(fd);
+        close(fd);
+    }
+   #else
+    juce::ignoreUnused(replaced, replacement);
+   #endif
 }
 
 // One finished output: its file is written beside the target and moved onto it at commit.
@@ -84,7 +110,8 @@ private:
         const auto out = resolve(options.outputPath);
         juce::String error;
 
-        auto reader = files.openForReading(in, error);
+        juce::String warning;
+        auto reader = files.openForReading(in, error, &warning);
         if (reader == nullptr)
             return fail(error);
         if (sameFile(in, out))
@@ -98,31 +125,19 @@ private:
         if (format.numChannels > 2)
             return fail("'" + in.getFullPathName() + "' has " + juce::String(format.numChannels)
                         + " channels; only mono and stereo files can be processed");
-        if (! readState(error))
+        if (! readState({ in }, { out }, error))
             return fail(error);
+
+        if (warning.isNotEmpty())
+            console.err(PREFIX + "warning: " + warning + "\n");
 
         PendingOutput pending(out);
-        auto writer = files.openForWriting(pending.temporary.getFile(), out, format, error);
-        if (writer == nullptr)
-            return fail(error);
-        if (! prepareProcessor(error))
-            return fail(error);
-
         const Renderer::Material material { format.numChannels, format.sampleRate, reader->lengthInSamples };
         auto read = [&](juce::AudioBuffer<float>& block, juce::int64 start, int n)
         {
-            return reader->read(&block, 0, n, start, true, true);
+            return SampleScaling::read(*reader, block, start, n);
         };
-        Outcome outcome;
-        if (! render(*writer, material, read, outcome, error))
-            return fail(error);
-        writer.reset();     // finishes the file (headers) before it is checked
-        reader.reset();
-
-        if (! checkWritten(pending, material, error) || ! saveState(error) || ! commit(pending, error))
-            return fail(error);
-        report(out, outcome);
-        return true;
+        return renderAndCommit({ material, read, format, pending, {} });
     }
 
     bool runDemo()
@@ -131,12 +146,11 @@ private:
         juce::String error;
         if (! dir.isDirectory() && ! dir.createDirectory().wasOk())
             return fail("cannot create the folder '" + dir.getFullPathName() + "'");
-        if (! readState(error))
-            return fail(error);
-
         const SampleFormat format { DemoSignal::SAMPLE_RATE, 2, 24, false };
         PendingOutput noisyOut(dir.getChildFile("demo-bells-noisy.wav"));
         PendingOutput cleanOut(dir.getChildFile("demo-bells-denoised.wav"));
+        if (! readState({}, { noisyOut.target, cleanOut.target }, error))
+            return fail(error);
 
         // The processed file is made from the noisy file as stored, so rendering that file
         // again gives the same result.
@@ -146,12 +160,6 @@ private:
                              error)
             || ! files.readAll(noisyOut.temporary.getFile(), noisy, stored, error))
             return fail(error);
-        auto writer = files.openForWriting(cleanOut.temporary.getFile(), cleanOut.target, format, error);
-        if (writer == nullptr)
-            return fail(error);
-        if (! prepareProcessor(error))
-            return fail(error);
-
         const Renderer::Material material { 2, DemoSignal::SAMPLE_RATE, noisy.getNumSamples() };
         auto read = [&](juce::AudioBuffer<float>& block, juce::int64 start, int n)
         {
@@ -159,17 +167,52 @@ private:
                 block.copyFrom(c, 0, noisy, c, (int) start, n);
             return true;
         };
-        Outcome outcome;
-        if (! render(*writer, material, read, outcome, error))
-            return fail(error);
-        writer.reset();
+        return renderAndCommit({ material, read, format, cleanOut, { &noisyOut } });
+    }
 
-        if (! checkWritten(noisyOut, material, error) || ! checkWritten(cleanOut, material, error)
-            || ! saveState(error) || ! commit(noisyOut, error)
-            || ! commit(cleanOut, error))
+    // One run: the material, where its samples come from, the processed output and the files
+    // made before the rendering that are committed with it.
+    struct Job
+    {
+        Renderer::Material material;
+        Renderer::Source read;
+        SampleFormat format;
+        PendingOutput& processed;
+        std::vector<PendingOutput*> madeBefore;
+    };
+
+    // Renders into the processed output's temporary file, checks every output, saves the state
+    // and only then moves the files onto their names.
+    bool renderAndCommit(const Job& job)
+    {
+        juce::String error;
+        auto writer = files.openForWriting(job.processed.temporary.getFile(), job.processed.target, job.format, error);
+        if (writer == nullptr)
             return fail(error);
-        console.out("wrote " + noisyOut.target.getFullPathName() + "\n");
-        report(cleanOut.target, outcome);
+        if (! prepareProcessor(error))
+            return fail(error);
+
+        Outcome outcome;
+        if (! render(*writer, job.processed.target, job.material, job.read, outcome, error))
+            return fail(error);
+        writer.reset();     // finishes the file (headers) before it is checked
+
+        auto outputs = job.madeBefore;
+        outputs.push_back(&job.processed);
+        for (auto* output : outputs)
+            if (! checkWritten(*output, job.material, error))
+                return fail(error);
+        std::optional<PendingOutput> state;
+        if (! saveState(state, error))
+            return fail(error);
+        if (state)
+            outputs.push_back(&*state);
+        for (auto* output : outputs)
+            if (! commit(*output, error))
+                return fail(error);
+        for (auto* output : job.madeBefore)
+            console.out("wrote " + output->target.getFullPathName() + "\n");
+        report(job.processed.target, outcome);
         return true;
     }
 
@@ -184,22 +227,35 @@ private:
         return true;
     }
 
-    bool readState(juce::String& error)
+    // Reads the state to start from and checks where the state is to be saved: never onto one
+    // of the run's audio files, under whatever name.
+    bool readState(const std::vector<juce::File>& inputs, const std::vector<juce::File>& outputs,
+                   juce::String& error)
     {
         if (options.stateIn.isNotEmpty() && ! StateFile::read(resolve(options.stateIn), stateBlock, error))
             return false;
-        if (options.stateOut.isNotEmpty())
+        if (options.stateOut.isEmpty())
+            return true;
+
+        const auto target = resolve(options.stateOut);
+        auto refuse = [&](const char* what)
         {
-            const auto target = resolve(options.stateOut);
-            if (target.isDirectory())
-            {
-                error = "cannot write state '" + target.getFullPathName() + "': it is a folder";
-                return false;
-            }
-            if (! checkTarget(target, error))
-                return false;
+            error = "the state file '" + target.getFullPathName() + "' is " + what
+                    + "; choose another name for --save-state";
+            return false;
+        };
+        for (const auto& in : inputs)
+            if (sameFile(target, in))
+                return refuse("the input file");
+        for (const auto& out : outputs)
+            if (sameFile(target, out))
+                return refuse("the output file");
+        if (target.isDirectory())
+        {
+            error = "cannot write state '" + target.getFullPathName() + "': it is a folder";
+            return false;
         }
-        return true;
+        return checkTarget(target, error);
     }
 
     // The processor as a host sets it up: created, its stored state handed back, then the
@@ -223,14 +279,14 @@ private:
         return true;
     }
 
-    bool render(juce::AudioFormatWriter& writer, const Renderer::Material& material, const Renderer::Source& read,
-                Outcome& outcome, juce::String& error)
+    bool render(juce::AudioFormatWriter& writer, const juce::File& target, const Renderer::Material& material,
+                const Renderer::Source& read, Outcome& outcome, juce::String& error)
     {
         Renderer renderer(*processor, options.blockSize);
         Progress progress(Progress::wanted(console.errIsTerminal, (double) material.length / material.sampleRate),
                           console.err);
 
-        bool stopped = false;
+        bool stopped = false, writeFailed = false;
         auto source = [&](juce::AudioBuffer<float>& block, juce::int64 start, int n)
         {
             if (console.interrupted && console.interrupted())
@@ -246,7 +302,8 @@ private:
         auto sink = [&](const juce::AudioBuffer<float>& block, int offset, int n)
         {
             outcome.output.add(block, offset, n);
-            return writer.writeFromAudioSampleBuffer(block, offset, n);
+            writeFailed = ! SampleScaling::write(writer, block, offset, n);
+            return ! writeFailed;
         };
         auto job = [&]
         {
@@ -267,7 +324,12 @@ private:
         outcome.numChannels = material.numChannels;
         if (! outcome.result.ok)
         {
-            error = stopped ? juce::String("interrupted; nothing was written") : outcome.result.error;
+            if (stopped)
+                error = "interrupted; nothing was written";
+            else if (writeFailed)
+                error = writingFailed(target);
+            else
+                error = outcome.result.error;
             return false;
         }
         if (outcome.result.latencyChanged)
@@ -286,22 +348,29 @@ private:
         if (check == nullptr || check->lengthInSamples != material.length
             || (int) check->numChannels != material.numChannels)
         {
-            error = "writing '" + pending.target.getFullPathName() + "' failed (is the disk full?)";
+            error = writingFailed(pending.target);
             return false;
         }
         return true;
     }
 
-    bool saveState(juce::String& error)
+    static juce::String writingFailed(const juce::File& target)
+    {
+        return "writing '" + target.getFullPathName() + "' failed (is the disk full?)";
+    }
+
+    // Writes the state beside its target, to be committed with the audio.
+    bool saveState(std::optional<PendingOutput>& pending, juce::String& error)
     {
         if (options.stateOut.isEmpty())
             return true;
-        PendingOutput pending(resolve(options.stateOut));
-        return StateFile::write(*processor, pending.temporary.getFile(), error) && commit(pending, error);
+        pending.emplace(resolve(options.stateOut));
+        return StateFile::write(*processor, pending->temporary.getFile(), pending->target, error);
     }
 
     static bool commit(PendingOutput& pending, juce::String& error)
     {
+        prepareReplacement(pending.target, pending.temporary.getFile());
         if (pending.temporary.overwriteTargetFileWithTemporary())
             return true;
         error = "cannot replace '" + pending.target.getFullPathName() + "'";

@@ -66,8 +66,13 @@ private:
 
     void takeArgument(const juce::String& arg)
     {
-        if (! arg.startsWith("-") || arg == "-")
+        if (optionsEnded || ! arg.startsWith("-") || arg == "-")
             return takePositional(arg);
+        if (arg == "--")
+        {
+            optionsEnded = true;    // what follows are file names, whatever they start with
+            return;
+        }
 
         // "--name=value" is accepted as well as "--name value".
         auto name = arg.upToFirstOccurrenceOf("=", false, false);
@@ -200,6 +205,7 @@ private:
 
     const juce::StringArray& args;
     int index = 0;
+    bool optionsEnded = false;
     ParsedOptions result;
 };
 
@@ -231,9 +237,17 @@ Usage:
 
 Files: WAV, AIFF and FLAC (OUT's format follows its extension: .wav, .aif/.aiff, .flac).
 OUT keeps IN's channels (mono or stereo), sample rate and bit depth where OUT's format can
-store it (32-bit float stays float in WAV; AIFF and FLAC store at most 24 bits). OUT lines up
-with IN sample for sample and has the same length: the processor's latency is compensated.
-OUT is written only when the whole run succeeded; it may not be IN itself.
+store it: WAV keeps 8, 16, 24 and 32-bit integer and 32-bit float, 64-bit float WAV is read
+and written as 32-bit float, AIFF and FLAC store at most 24 bits. Integer samples are scaled
+the same way in and out, so a bypassed render of an integer file is identical to it (32-bit
+integers to the 24 significant bits the processor's float samples hold). OUT lines up with
+IN sample for sample and has the same length: the processor's latency is compensated.
+A WAV written to a pipe (0 or 0xFFFFFFFF as its data size) is read to its end. A WAV or
+AIFF file shorter than its header says is processed as far as its audio goes, with a warning
+on stderr: OUT is never padded with silence.
+OUT and the state file are replaced only by a finished, flushed file, keeping their
+permissions, when the whole run succeeded; OUT may not be IN itself, and the state file
+neither IN nor OUT.
 
 Options:
   --reduction DB      how far the noise is lowered, 0 to 40 dB (default 12)
@@ -243,15 +257,18 @@ Options:
   --block N           samples per processing block, 1 to 65536 (default 512)
   --state FILE        load a saved plug-in state before rendering; --reduction,
                       --sensitivity and --bypass given here override what it holds
-  --save-state FILE   write the plug-in state after the run
+  --save-state FILE   write the plug-in state after the run (a failed write keeps the
+                      previous FILE)
   --demo [DIR]        write demo-bells-noisy.wav and demo-bells-denoised.wav (48 kHz,
                       stereo, 24-bit, 12 s) into DIR (default: the current folder)
   -h, --help          show this text
 
-Options also take the form --name=value. A progress bar is shown on a terminal for files
+Options also take the form --name=value; "--" ends the options, so that file names after it
+may start with "-". A progress bar is shown on a terminal for files
 longer than a few seconds; a one-line summary (levels, latency, speed) follows every run.
-Errors go to stderr as one line. Exit status: 0 done, 1 the run failed (OUT untouched),
-2 the command line was wrong.
+Errors go to stderr as one line. Ctrl-C, SIGTERM and SIGHUP stop a run and remove its
+unfinished files. Exit status: 0 done, 1 the run failed or was stopped (OUT and the state
+file untouched), 2 the command line was wrong.
 )";
 }
 

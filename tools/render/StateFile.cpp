@@ -30,7 +30,8 @@ void StateFile::restore(juce::AudioProcessor& processor, const juce::MemoryBlock
     processor.setStateInformation(block.getData(), (int) block.getSize());
 }
 
-bool StateFile::write(juce::AudioProcessor& processor, const juce::File& file, juce::String& error)
+bool StateFile::write(juce::AudioProcessor& processor, const juce::File& file, const juce::File& target,
+                      juce::String& error)
 {
     juce::MemoryBlock block;
     processor.getStateInformation(block);
@@ -39,9 +40,22 @@ bool StateFile::write(juce::AudioProcessor& processor, const juce::File& file, j
         error = "the processor gave no state to save";
         return false;
     }
-    if (! file.replaceWithData(block.getData(), block.getSize()))
+
+    juce::Result status = juce::Result::ok();
     {
-        error = "cannot write state '" + file.getFullPathName() + "'";
+        juce::FileOutputStream stream(file);
+        if (stream.openedOk() && stream.setPosition(0) && stream.truncate().wasOk())
+        {
+            stream.write(block.getData(), block.getSize());
+            stream.flush();     // also asks the system to put it on the disk
+        }
+        status = stream.getStatus();
+    }
+    // A short write (a full disk, a file size limit) does not always show as an error status.
+    if (status.failed() || file.getSize() != (juce::int64) block.getSize())
+    {
+        error = "cannot write state '" + target.getFullPathName() + "': "
+                + (status.failed() ? status.getErrorMessage() : juce::String("the disk is full"));
         return false;
     }
     return true;

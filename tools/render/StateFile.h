@@ -14,8 +14,11 @@ struct StateFile
     // Hands a block read earlier to the processor.
     static void restore(juce::AudioProcessor& processor, const juce::MemoryBlock& block);
 
-    // The processor's current state, written to `file`.
-    static bool write(juce::AudioProcessor& processor, const juce::File& file, juce::String& error);
+    // The processor's current state, written to `file` and flushed to the disk; `target` is the
+    // name the user gave (`file` may be a temporary file beside it), used in the error. Fails
+    // when the processor has no state or the file could not be written whole.
+    static bool write(juce::AudioProcessor& processor, const juce::File& file, const juce::File& target,
+                      juce::String& error);
 };
 
 } // namespace qiro::render

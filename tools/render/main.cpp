@@ -55,10 +55,11 @@ int main(int argc, char* argv[])
     console.out = [](const juce::String& text) { write(stdout, text); };
     console.err = [](const juce::String& text) { write(stderr, text); };
     console.errIsTerminal = isatty(STDERR_FILENO) != 0;
-    // Ctrl-C ends the run through its failure path, which removes the unfinished files.
+    // Ctrl-C, a closed terminal or a request to end the run end it through its failure path,
+    // which removes the unfinished files.
     console.interrupted = [] { return interruptRequested.load(); };
-    std::signal(SIGINT, requestInterrupt);
-    std::signal(SIGTERM, requestInterrupt);
+    for (int sig : { SIGINT, SIGTERM, SIGHUP })
+        std::signal(sig, requestInterrupt);
 
     auto makeProcessor = [] { return std::unique_ptr<juce::AudioProcessor>(createPluginFilter()); };
     return qiro::render::runCommandLine(args, makeProcessor, console, renderOnAudioThread);

@@ -98,6 +98,8 @@ public:
         xml.setAttribute("reduction", (double) reduction->get());
         xml.setAttribute("threshold", (double) threshold->get());
         xml.setAttribute("bypass", bypass->get() ? 1 : 0);
+        if (statePadding > 0)
+            xml.setAttribute("padding", juce::String::repeatedString("x", statePadding));
         copyXmlToBinary(xml, dest);
     }
 
@@ -114,6 +116,8 @@ public:
     juce::AudioParameterFloat* reduction = nullptr;
     juce::AudioParameterFloat* threshold = nullptr;
     juce::AudioParameterBool* bypass = nullptr;
+
+    int statePadding = 0;   // characters added to the state, to make it as big as a test needs
 
     double preparedRate = 0.0;
     int preparedBlock = 0;

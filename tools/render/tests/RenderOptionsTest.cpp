@@ -72,7 +72,20 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase { "in.wav out.wav --bypass=yes", false, "takes no value" },
                     ParseCase { "in.wav", false, "missing output" },
                     ParseCase { "in.wav out.wav extra.wav", false, "unexpected argument" },
-                    ParseCase { "in.wav out.wav --demo", false, "--demo" }));
+                    ParseCase { "in.wav out.wav --demo", false, "--demo" },
+                    ParseCase { "--bypass -- -in.wav --out.wav", true, "" },
+                    ParseCase { "-- in.wav out.wav --bypass", false, "unexpected argument" },
+                    ParseCase { "in.wav -- out.wav extra.wav", false, "unexpected argument" }));
+
+TEST(Options, DoubleDashEndsTheOptions)
+{
+    const auto parsed = parseOptions(split("--reduction 20 -- -in.wav --help"));
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(parsed.options.inputPath, "-in.wav");
+    EXPECT_EQ(parsed.options.outputPath, "--help");
+    EXPECT_FALSE(parsed.options.help);
+    EXPECT_EQ(*parsed.options.reduction, 20.0);
+}
 
 TEST(Options, ValuesArriveInTheirFields)
 {
