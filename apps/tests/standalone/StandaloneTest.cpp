@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
 #include <thread>
 #include <unistd.h>
 
@@ -160,16 +161,24 @@ double cpuSecondsOf(pid_t pid)
     return (double) ticks / (double) ::sysconf(_SC_CLK_TCK);
 }
 
-// The program and every process it started (the web view runs in a child of its own).
+// The program and every process under it (the web view runs in a child of its own, which starts
+// the web engine's processes in turn).
 double cpuSecondsOfTree(pid_t root)
 {
-    double total = cpuSecondsOf(root);
-    const auto processes = juce::File("/proc").findChildFiles(juce::File::findDirectories, false);
-    for (const auto& folder : processes)
+    std::map<int, int> parents;
+    for (const auto& folder : juce::File("/proc").findChildFiles(juce::File::findDirectories, false))
+        if (const auto pid = folder.getFileName().getIntValue(); pid > 0)
+            parents[pid] = statFields((pid_t) pid)[1].getIntValue();
+
+    double total = 0.0;
+    for (const auto& entry : parents)
     {
-        const auto pid = (pid_t) folder.getFileName().getIntValue();
-        if (pid > 0 && pid != root && statFields(pid)[1].getIntValue() == (int) root)
-            total += cpuSecondsOf(pid);
+        const int pid = entry.first;
+        int p = pid;
+        for (int depth = 0; depth < 8 && p > 1 && p != (int) root; ++depth)
+            p = parents.count(p) ? parents[p] : 0;
+        if (p == (int) root)
+            total += cpuSecondsOf((pid_t) pid);
     }
     return total;
 }
