@@ -1,6 +1,9 @@
 // Page messages, as any text: each line is parsed as JSON and handed to the product's engine,
 // with blocks of audio, meter records, idle calls and state saves in between. Nothing may
 // crash and the output stays finite and bounded.
+//
+// Every input meets the engine alike: after it, LEARN and LISTEN are switched off, the profile
+// is cleared and whatever that posted is collected and reported.
 #include "Shared/vst3/QiroShell/ShellProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -12,9 +15,27 @@
 
 namespace
 {
-qiro::ShellProcessor* processor = nullptr;
-juce::AudioBuffer<float>* buffer = nullptr;
-juce::Random* noise = nullptr;
+constexpr int MAX_BLOCK = 256;
+
+juce::var message(const char* json)
+{
+    return juce::JSON::parse(json);
+}
+
+// Made once and kept for the whole run. The fuzzer may end the process from anywhere, so this
+// is never taken down; it stays reachable, and nothing in it counts as a leak.
+struct Run
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    qiro::ShellProcessor processor;
+    juce::AudioBuffer<float> noise { 2, MAX_BLOCK };
+    juce::AudioBuffer<float> buffer { 2, MAX_BLOCK };
+    juce::MidiBuffer midi;
+    const juce::var learnOff = message(R"({"type":"set","k":"learn","v":false})");
+    const juce::var listenOff = message(R"({"type":"set","k":"listen","v":false})");
+    const juce::var clearProfile = message(R"({"type":"profile","clear":true})");
+};
+Run* run = nullptr;
 
 void fail(const char* what)
 {
@@ -31,35 +52,56 @@ bool upsetsJsonReader(const juce::String& line)
     const auto last = line.trimEnd().getLastCharacter();
     if (last != '}' && last != ']')
         return true;
-    int run = 0;
+    int digits = 0;
     for (auto p = line.getCharPointer(); !p.isEmpty(); ++p)
-        if ((run = juce::CharacterFunctions::isDigit(*p) ? run + 1 : 0) >= 19)
+        if ((digits = juce::CharacterFunctions::isDigit(*p) ? digits + 1 : 0) >= 19)
             return true;
     return false;
 }
 
 void playBlock(int n)
 {
-    buffer->setSize(2, n, false, false, true);
+    auto& buffer = run->buffer;
+    buffer.setSize(2, n, false, false, true);
+    for (int c = 0; c < 2; ++c)
+        buffer.copyFrom(c, 0, run->noise, c, 0, n);
+    run->processor.processBlock(buffer, run->midi);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < n; ++i)
-            buffer->setSample(c, i, 0.2f * (noise->nextFloat() - 0.5f));
-    juce::MidiBuffer midi;
-    processor->processBlock(*buffer, midi);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < n; ++i)
-            if (const float y = buffer->getSample(c, i); !std::isfinite(y) || std::abs(y) > 64.0f)
+            if (const float y = buffer.getSample(c, i); !std::isfinite(y) || std::abs(y) > 64.0f)
                 fail("output not finite or out of bounds");
+}
+
+void report()
+{
+    juce::DynamicObject record;
+    run->processor.engine->meter(record);
+}
+
+// A LEARN that ends may keep a profile, so the profile is cleared after its outcome is in; a
+// request for the profile that meets a fresh outcome waits for the report after it.
+void settle()
+{
+    auto& engine = *run->processor.engine;
+    engine.receive(run->learnOff);
+    engine.receive(run->listenOff);
+    playBlock(1);
+    run->processor.timerCallback();
+    engine.receive(run->clearProfile);
+    playBlock(1);
+    report();
+    report();
 }
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    new juce::ScopedJuceInitialiser_GUI();
-    processor = new qiro::ShellProcessor();
-    processor->prepareToPlay(48000.0, 1024);
-    buffer = new juce::AudioBuffer<float>(2, 1024);
-    noise = new juce::Random(1);
+    run = new Run();
+    run->processor.prepareToPlay(48000.0, MAX_BLOCK);
+    juce::Random random(1);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < MAX_BLOCK; ++i)
+            run->noise.setSample(c, i, 0.2f * (random.nextFloat() - 0.5f));
     return 0;
 }
 
@@ -71,22 +113,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const auto text = juce::String::fromUTF8(chars, (int) size);
     const auto lines = juce::StringArray::fromLines(text);
-    auto& engine = *processor->engine;
+    auto& processor = run->processor;
 
     for (int k = 0; k < lines.size(); ++k)
     {
         if (!upsetsJsonReader(lines[k]))
-            engine.receive(juce::JSON::parse(lines[k]));
-        playBlock(1 + (lines[k].hashCode() & 1023));
-        juce::DynamicObject record;
-        engine.meter(record);
+            processor.engine->receive(juce::JSON::parse(lines[k]));
+        playBlock(1 + (lines[k].hashCode() & (MAX_BLOCK - 1)));
+        report();
         if (k % 4 == 3)
-            processor->timerCallback();
+            processor.timerCallback();
         if (k % 8 == 7)
         {
             juce::MemoryBlock state;
-            processor->getStateInformation(state);
+            processor.getStateInformation(state);
         }
     }
+    settle();
     return 0;
 }

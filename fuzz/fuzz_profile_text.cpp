@@ -1,8 +1,14 @@
 // The engine's saved text, as any bytes, through the product's engine: a text that is not a
 // profile text (not 2051 space-separated fields with "qiroprof1" first) clears the profile; a
 // profile text either changes nothing or is taken, and what is kept then reads back to itself.
-// Audio keeps flowing, finite.
+// A profile taken is heard: audio keeps flowing through it, finite.
+//
+// Every input meets the engine holding the same profile; one that changed it is followed by
+// that profile again, handed over as a page message, which costs no text to read.
 #include "denoise/Plugin.h"
+#include "denoise/engine/DenoiseEngine.h"
+#include "denoise/engine/ProfileLevels.h"
+#include "Shared/vst3/QiroFx/VarnEngine.h"
 
 #include <juce_events/juce_events.h>
 
@@ -10,10 +16,48 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
-qiro::Engine* engine = nullptr;
+// One hop at 48 kHz Balanced: every block played runs one window.
+constexpr int BLOCK = 512;
+
+// The edition tracks the noise adaptively, which leaves a profile out of the gains; in Learned
+// mode the profile taken is the noise the gain rule works against.
+std::unique_ptr<qiro::Engine> learnedEngine()
+{
+    auto map = denoise::editionMap();
+    map.defaults[denoise::MODE] = 0.0f;
+    return std::make_unique<qiro::VarnEngine>(std::move(map), std::make_unique<denoise::Engine>());
+}
+
+// A falling noise curve, levels already on the 0.01 dB grid the engine keeps.
+juce::var standingProfile()
+{
+    juce::Array<juce::var> db;
+    for (int i = 0; i < denoise::profile::PROFN; ++i)
+        db.add(std::round(-6000.0 - 3.0 * i) / 100.0);
+    auto* message = new juce::DynamicObject();
+    message->setProperty("type", "profile");
+    message->setProperty("fs", 48000.0);
+    message->setProperty("db", db);
+    return juce::var(message);
+}
+
+// Made once and kept for the whole run. The fuzzer may end the process from anywhere, so this
+// is never taken down; it stays reachable, and nothing in it counts as a leak.
+struct Run
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    std::unique_ptr<qiro::Engine> engine = learnedEngine();
+    const juce::var standing = standingProfile();
+    juce::String standingText;  // the standing profile as the engine keeps it
+    const float params[3] = { 20.0f, 0.0f, 0.0f };
+    juce::AudioBuffer<float> input { 2, BLOCK };
+    juce::AudioBuffer<float> buffer { 2, BLOCK };
+};
+Run* run = nullptr;
 
 void fail(const char* what)
 {
@@ -22,69 +66,83 @@ void fail(const char* what)
 }
 
 // Split at every space: an empty text has no field, two spaces in a row make an empty one.
-bool hasProfileShape(const juce::String& text)
+// A space is one byte in UTF-8, so the bytes are counted.
+bool hasProfileShape(const char* text, size_t length)
 {
-    if (text.isEmpty())
+    constexpr char word[] = "qiroprof1 ";
+    if (length < sizeof word - 1 || std::memcmp(text, word, sizeof word - 1) != 0)
         return false;
     int fields = 1;
-    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
-        if (*p == ' ')
-            ++fields;
-    return fields == 2051 && text.upToFirstOccurrenceOf(" ", false, false) == "qiroprof1";
+    for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, ' ', length - (size_t) (p - text)))); ++p)
+        ++fields;
+    return fields == denoise::profile::PROFN + 2;
+}
+
+bool same(const juce::String& a, const juce::String& b)
+{
+    const char* x = a.toRawUTF8();
+    const char* y = b.toRawUTF8();
+    const size_t n = std::strlen(x);
+    return n == std::strlen(y) && std::memcmp(x, y, n) == 0;
 }
 
 void playOneBlock()
 {
-    juce::AudioBuffer<float> buffer(2, 256);
-    for (int i = 0; i < 256; ++i)
-    {
-        buffer.setSample(0, i, 0.1f * std::sin(0.3f * (float) i));
-        buffer.setSample(1, i, 0.05f);
-    }
-    const float params[] = { 20.0f, 0.0f, 0.0f };
-    engine->process(buffer, params, {});
+    run->buffer.makeCopyOf(run->input, true);
+    run->engine->process(run->buffer, run->params, {});
     for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 256; ++i)
-            if (!std::isfinite(buffer.getSample(c, i)))
+        for (int i = 0; i < BLOCK; ++i)
+            if (!std::isfinite(run->buffer.getSample(c, i)))
                 fail("output not finite");
 }
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    new juce::ScopedJuceInitialiser_GUI();
-    engine = denoise::createEngine().release();
-    engine->prepare(48000.0, 256, 2);
-    const float params[] = { 20.0f, 0.0f, 0.0f };
-    engine->latencyOf(params);
+    run = new Run();
+    run->engine->prepare(48000.0, BLOCK, 2);
+    run->engine->latencyOf(run->params);
+    for (int i = 0; i < BLOCK; ++i)
+    {
+        run->input.setSample(0, i, 0.1f * std::sin(0.3f * (float) i));
+        run->input.setSample(1, i, 0.05f);
+    }
+    run->engine->receive(run->standing);
+    run->standingText = run->engine->stateText();
+    run->engine->restoreText(run->standingText);
+    if (run->standingText.isEmpty() || !same(run->engine->stateText(), run->standingText))
+        fail("the standing profile is not kept as it was given");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // The engine gets its text from the parsed state, which holds valid UTF-8 only; invalid
-    // bytes are the state parser's to survive (fuzz_state).
+    // bytes are the state parser's to survive (fuzz_state). The text ends at the first zero.
     const auto* chars = reinterpret_cast<const char*>(data);
     if (!juce::CharPointer_UTF8::isValidString(chars, (int) size))
         return 0;
-    const auto text = juce::String::fromUTF8(chars, (int) size);
-    const auto before = engine->stateText();
-    engine->restoreText(text);
-    const auto after = engine->stateText();
+    const size_t length = strnlen(chars, size);
+    auto& engine = *run->engine;
+    engine.restoreText(juce::String::fromUTF8(chars, (int) length));
+    const auto after = engine.stateText();
+    const bool changed = !same(after, run->standingText);
 
-    if (!hasProfileShape(text))
+    if (!hasProfileShape(chars, length))
     {
         if (after.isNotEmpty())
             fail("a text that is not a profile text did not clear the profile");
     }
-    else if (after != before)
+    else if (changed)
     {
-        if (!hasProfileShape(after))
+        if (!hasProfileShape(after.toRawUTF8(), std::strlen(after.toRawUTF8())))
             fail("the kept profile's text is not a profile text");
-        engine->restoreText(after);
-        if (engine->stateText() != after)
+        engine.restoreText(after);
+        if (!same(engine.stateText(), after))
             fail("the kept profile's text does not read back to itself");
+        playOneBlock();
     }
-    playOneBlock();
+    if (changed)
+        engine.receive(run->standing);
     return 0;
 }

@@ -1,6 +1,9 @@
 // Stored state from the host, as any bytes: a block that does not load changes nothing (the
 // state saved before and after is the same); a block that loads leaves every parameter finite
 // and in range, its saved form loads back to itself, and the processor plays on.
+//
+// Every input meets the processor as it was made: one that loads is followed by a load of the
+// state saved at the start, so no input's outcome depends on the inputs before it.
 #include "Shared/vst3/QiroShell/ShellProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -12,13 +15,31 @@
 
 namespace
 {
-qiro::ShellProcessor* processor = nullptr;
+constexpr int BLOCK = 128;
+
+// Made once and kept for the whole run. The fuzzer may end the process from anywhere, so this
+// is never taken down; it stays reachable, and nothing in it counts as a leak.
+struct Run
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    qiro::ShellProcessor processor;
+    juce::MemoryBlock fresh;    // the state of the processor as made
+    juce::AudioBuffer<float> input { 2, BLOCK };
+    juce::AudioBuffer<float> buffer { 2, BLOCK };
+    juce::MidiBuffer midi;
+};
+Run* run = nullptr;
 
 juce::MemoryBlock saved()
 {
     juce::MemoryBlock block;
-    processor->getStateInformation(block);
+    run->processor.getStateInformation(block);
     return block;
+}
+
+void load(const juce::MemoryBlock& block)
+{
+    run->processor.setStateInformation(block.getData(), (int) block.getSize());
 }
 
 void fail(const char* what)
@@ -29,14 +50,14 @@ void fail(const char* what)
 
 void checkParameters()
 {
-    for (auto* param : processor->getParameters())
+    for (auto* param : run->processor.getParameters())
     {
         const float v = param->getValue();
         if (!std::isfinite(v) || v < 0.0f || v > 1.0f)
             fail("a parameter left its range");
     }
     float raw[8] {};
-    processor->getParameterValues(raw);
+    run->processor.getParameterValues(raw);
     for (float v : raw)
         if (!std::isfinite(v))
             fail("a raw parameter value is not finite");
@@ -44,39 +65,44 @@ void checkParameters()
 
 void playOneBlock()
 {
-    juce::AudioBuffer<float> buffer(2, 512);
-    for (int i = 0; i < 512; ++i)
-    {
-        buffer.setSample(0, i, 0.25f * std::sin(0.05f * (float) i));
-        buffer.setSample(1, i, 0.01f);
-    }
-    juce::MidiBuffer midi;
-    processor->processBlock(buffer, midi);
+    run->buffer.makeCopyOf(run->input, true);
+    run->processor.processBlock(run->buffer, run->midi);
     for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 512; ++i)
-            if (!std::isfinite(buffer.getSample(c, i)))
+        for (int i = 0; i < BLOCK; ++i)
+            if (!std::isfinite(run->buffer.getSample(c, i)))
                 fail("output not finite");
+}
+
+// The editor's scale is kept when a state has none, so it is put back by hand.
+void backToFresh()
+{
+    load(run->fresh);
+    run->processor.winScale.store(0.0);
 }
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Both live for the whole run: the fuzzer never returns to tear them down in order.
-    new juce::ScopedJuceInitialiser_GUI();
-    processor = new qiro::ShellProcessor();
-    processor->prepareToPlay(48000.0, 512);
+    run = new Run();
+    run->processor.prepareToPlay(48000.0, BLOCK);
+    for (int i = 0; i < BLOCK; ++i)
+    {
+        run->input.setSample(0, i, 0.25f * std::sin(0.05f * (float) i));
+        run->input.setSample(1, i, 0.01f);
+    }
+    run->fresh = saved();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const auto before = saved();
-    const int serial = processor->stateSerial.load();
-    processor->setStateInformation(data, (int) size);
+    auto& processor = run->processor;
+    const int serial = processor.stateSerial.load();
+    processor.setStateInformation(data, (int) size);
 
-    if (processor->stateSerial.load() == serial)
+    if (processor.stateSerial.load() == serial)
     {
-        if (saved() != before)
+        if (saved() != run->fresh)
             fail("a block that did not load changed the state");
         return 0;
     }
@@ -84,12 +110,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkParameters();
     // One save may tidy what the block held (JUCE keeps duplicate attributes when reading and
     // drops them when writing); from then on a save loads back to itself.
-    const auto tidied = saved();
-    processor->setStateInformation(tidied.getData(), (int) tidied.getSize());
+    load(saved());
     const auto loaded = saved();
-    processor->setStateInformation(loaded.getData(), (int) loaded.getSize());
+    load(loaded);
     if (saved() != loaded)
         fail("a saved state does not load back to itself");
     playOneBlock();
+    backToFresh();
     return 0;
 }

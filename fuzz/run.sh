@@ -16,7 +16,7 @@ for program in "$build"/fuzz_*; do
     mkdir -p "$corpus"
     if [ -d "$here/corpus/$name" ]; then cp "$here/corpus/$name"/* "$corpus"/ 2>/dev/null || true; fi
     echo "fuzzing $name for ${seconds}s"
-    if ! ASAN_OPTIONS=detect_leaks=0 "$program" -max_total_time="$seconds" -timeout=10 \
+    if ! "$program" -max_total_time="$seconds" -timeout=10 \
             -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$scratch/$name-" \
             "$corpus" > "$scratch/$name.log" 2>&1; then
         tail -n 60 "$scratch/$name.log"

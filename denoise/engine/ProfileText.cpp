@@ -18,9 +18,17 @@ void appendNumber(std::string& out, double v)
     out.append(buf, res.ptr);
 }
 
+// The same reading as juce::String::getDoubleValue on the field alone; a field of usual length
+// is read from a copy on the stack, so a text of 2051 fields costs no allocation per field.
 double readNumber(const char* start, const char* end)
 {
-    return juce::String::fromUTF8(start, static_cast<int>(end - start)).getDoubleValue();
+    const auto length = static_cast<size_t>(end - start);
+    char field[64];
+    if (length >= sizeof field)
+        return juce::String::fromUTF8(start, static_cast<int>(length)).getDoubleValue();
+    std::memcpy(field, start, length);
+    field[length] = 0;
+    return juce::CharacterFunctions::getDoubleValue(juce::CharPointer_UTF8(field));
 }
 
 } // namespace

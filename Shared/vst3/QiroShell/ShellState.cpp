@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace qiro
 {
@@ -12,6 +13,20 @@ namespace qiro
 namespace
 {
 constexpr uint32_t STATE_MAGIC = 0x21324356;
+
+// JUCE 7.0.5's XML reader never returns from an element whose content holds a processing
+// instruction followed by text ("<a><?x?>b</a>"). A saved state has one only as its declaration,
+// first in the text; a text with another is refused before the reader sees it.
+bool holdsLaterInstruction(std::string_view text)
+{
+    auto from = text.find_first_not_of(" \t\r\n");
+    if (from != std::string_view::npos && text.compare(from, 2, "<?") == 0)
+    {
+        const auto end = text.find("?>", from + 2);
+        from = end == std::string_view::npos ? text.size() : end + 2;
+    }
+    return from != std::string_view::npos && text.find("<?", from) != std::string_view::npos;
+}
 
 // The framework's binary XML block, read defensively: a length field larger than the data
 // reads only the bytes present, and text that is not well-formed XML gives nothing.
@@ -30,7 +45,8 @@ std::unique_ptr<juce::XmlElement> parseStateBlock(const void* data, int size)
     if (const void* zero = std::memchr(bytes + 8, 0, length))
         length = (size_t) (static_cast<const char*>(zero) - (bytes + 8));
     // JUCE's XML reader walks a string of broken UTF-8 past its end.
-    if (!juce::CharPointer_UTF8::isValidString(bytes + 8, (int) length))
+    if (!juce::CharPointer_UTF8::isValidString(bytes + 8, (int) length)
+        || holdsLaterInstruction(std::string_view(bytes + 8, length)))
         return nullptr;
 
     juce::XmlDocument document(juce::String::fromUTF8(bytes + 8, (int) length));

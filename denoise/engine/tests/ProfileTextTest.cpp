@@ -183,6 +183,24 @@ TEST(ProfileText, SampleRateIsReadAsANumberAndChecked)
     }
 }
 
+// Fields of every length read the same, whether they fit the reader's copy on the stack or not.
+TEST(ProfileText, LongFieldsReadLikeShortOnes)
+{
+    for (const size_t length : { 8, 62, 63, 64, 65, 300 })
+    {
+        const std::string zeros(length - 8, '0');
+        auto f = goodFields();
+        f[1] = zeros + "48000.00";
+        f[5] = "-" + zeros + "12.25";
+        f[6] = "-7.5" + std::string(length - 4, 'x');
+        const auto r = readFields(f);
+        ASSERT_EQ(r.kind, Kind::take) << length;
+        EXPECT_DOUBLE_EQ(r.fs, 48000.0) << length;
+        EXPECT_FLOAT_EQ(r.db[3], -12.25f) << length;
+        EXPECT_FLOAT_EQ(r.db[4], -7.5f) << length;
+    }
+}
+
 TEST(ProfileText, LevelsAreCheckedThenClampedButNotRounded)
 {
     struct Case { const char* level; Kind kind; float read; };

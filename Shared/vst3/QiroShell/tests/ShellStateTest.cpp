@@ -212,6 +212,9 @@ TEST(ShellState, RefusedBlocksChangeNothing)
         { "unclosed element", blockOf("<QIROPLUGIN ui=\"new\"><PARAM id=\"reduction\" value=\"20\">") },
         { "truncated block", truncated },
         { "other product", blockOf("<OTHERPLUGIN ui=\"new\" winScale=\"2\"><PARAM id=\"reduction\" value=\"20\"/></OTHERPLUGIN>") },
+        // The framework's XML reader would never return from these.
+        { "instruction among the elements", blockOf("<QIROPLUGIN ui=\"new\"><?x?>text</QIROPLUGIN>") },
+        { "instruction after the declaration", blockOf("<?xml version=\"1.0\"?> <QIROPLUGIN ui=\"new\"><PARAM id=\"reduction\" value=\"20\"/><?p a?>b</QIROPLUGIN>") },
     };
     for (const auto& c : cases)
     {
