@@ -18,6 +18,7 @@ install(PROGRAMS "$<TARGET_FILE:AmbrelDenoiseVarn_Standalone>"
 install(TARGETS varn-render RUNTIME DESTINATION bin)
 install(FILES apps/desktop/${QIRO_PACKAGE_NAME}.desktop DESTINATION share/applications)
 install(FILES apps/desktop/${QIRO_PACKAGE_NAME}.svg DESTINATION share/icons/hicolor/scalable/apps)
+install(FILES LICENSE DESTINATION share/doc/${QIRO_PACKAGE_NAME} RENAME copyright)
 
 get_target_property(QIRO_VST3_BUNDLE AmbrelDenoiseVarn_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
 install(CODE "

@@ -42,6 +42,7 @@ files=(
     "./usr/lib/vst3/Ambrel Denoise Varn.vst3/Contents/x86_64-linux/Ambrel Denoise Varn.so"
     "./usr/share/applications/$name.desktop"
     "./usr/share/icons/hicolor/scalable/apps/$name.svg"
+    "./usr/share/doc/$name/copyright"
 )
 contents="$(dpkg-deb -c "$deb")"
 for f in "${files[@]}"; do
