@@ -4,7 +4,9 @@
 # (the threaded tests among them are what it is there for), and each fuzz target for a short
 # bounded time.
 #   QIRO_LONG=1          long soak and fuzz runs (minutes each)
-#   QIRO_QUICK=1         skip the sanitizer and fuzz passes (local iteration only)
+#   QIRO_QUICK=1         skip the sanitizer and fuzz passes and the Windows build (local iteration)
+#   QIRO_WINDOWS=1 or 0  with or without the Windows cross-build and its Wine tests (default: with
+#                        them, except under QIRO_QUICK=1)
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 "$ROOT/scripts/setup.sh"
@@ -15,6 +17,16 @@ step "Release build and the whole suite"
 configure release
 build release
 ctest --preset release -j "$JOBS"
+
+windows="${QIRO_WINDOWS:-$([ "${QIRO_QUICK:-0}" = 1 ] && echo 0 || echo 1)}"
+if [ "$windows" = 1 ]; then
+    step "Windows x64 cross-build and its tests under Wine"
+    configure windows-release
+    build windows-release
+    # Wine's server for the build tree's prefix goes, whatever happens to the tests.
+    trap 'WINEPREFIX="$ROOT/build/windows-release/wineprefix" /usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
+    ctest --preset windows-release -j "$JOBS"
+fi
 
 if [ "${QIRO_QUICK:-0}" = 1 ]; then exit 0; fi
 

@@ -8,6 +8,7 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth jackd2 xdotool x11-utils
     nodejs chromium
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 make
 )
 
 missing=()

@@ -36,11 +36,22 @@ juce::File bundleFolderFor(const juce::String& path)
     auto f = juce::File::getCurrentWorkingDirectory().getChildFile(path.trim());
     for (int depth = 0; depth < 4 && f != f.getParentDirectory(); ++depth)
     {
-        if (f.hasFileExtension(".vst3"))
+        // On Windows the module inside the bundle has the extension too.
+        if (f.hasFileExtension(".vst3") && f.isDirectory())
             return f;
         f = f.getParentDirectory();
     }
     return {};
+}
+
+juce::String scanPathFor(const juce::File& bundle)
+{
+#if JUCE_WINDOWS
+    return bundle.getChildFile("Contents").getChildFile("x86_64-win").getChildFile(bundle.getFileName())
+        .getFullPathName();
+#else
+    return bundle.getFullPathName();
+#endif
 }
 
 } // namespace varnhost

@@ -14,9 +14,15 @@ namespace
 // a display takes the host down; so this runs only when asked for, under a display.
 bool editorRunRequested()
 {
-    const char* display = std::getenv("DISPLAY");
     const char* wanted = std::getenv("VARN_HOST_EDITOR");
-    return display != nullptr && *display != 0 && wanted != nullptr && std::atoi(wanted) == 1;
+    if (wanted == nullptr || std::atoi(wanted) != 1)
+        return false;
+#if JUCE_WINDOWS
+    return true; // the plain editor, in whatever window system there is
+#else
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && *display != 0;
+#endif
 }
 
 void runMessageLoop(int ms)

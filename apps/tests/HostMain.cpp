@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
+#if JUCE_LINUX || JUCE_BSD
+ #include <dlfcn.h>
+#endif
 
 namespace
 {
+#if JUCE_LINUX || JUCE_BSD
 // Under Xvfb without a window manager JUCE inside a plug-in can provoke X errors (BadAtom) that
 // Xlib's default handler turns into an exit of the whole host. A host reports and carries on.
 int reportXError(void*, void*)
@@ -35,6 +38,9 @@ void installXErrorHandler()
     if (auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetErrorHandler")))
         set(reportXError);
 }
+#else
+void installXErrorHandler() {}
+#endif
 
 // Below CTest's timeout for one case, so that a hang ends with the watchdog's message.
 int watchdogSeconds()

@@ -37,7 +37,7 @@ BundleScan makeScan()
     }
 
     juce::KnownPluginList list;
-    list.scanAndAddFile(scan.bundle.getFullPathName(), false, scan.types, vst3Format());
+    list.scanAndAddFile(scanPathFor(scan.bundle), false, scan.types, vst3Format());
     if (scan.types.isEmpty())
         scan.problem = "JUCE's VST3 format found no plug-in in \"" + scan.bundle.getFullPathName()
                      + "\" (the module did not load or its factory is empty)";

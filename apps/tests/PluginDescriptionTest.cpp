@@ -1,3 +1,4 @@
+#include "BundleLocation.h"
 #include "HostedPlugin.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ TEST(PluginDescription, ScanListsOneEffectWithTheProductIdentity)
     EXPECT_FALSE(d.isInstrument);
     EXPECT_EQ(d.numInputChannels, 2);
     EXPECT_EQ(d.numOutputChannels, 2);
-    EXPECT_EQ(juce::File(d.fileOrIdentifier), scan.bundle);
+    EXPECT_EQ(juce::File(d.fileOrIdentifier), juce::File(varnhost::scanPathFor(scan.bundle)));
 }
 
 TEST(PluginDescription, InstanceIsAnAudioEffectWithoutMidi)
@@ -50,3 +51,77 @@ TEST(PluginDescription, ProgramListNamesTheOneFactoryProgram)
 
     EXPECT_EQ(plugin->programListNames(), juce::StringArray("Default"));
 }
+
+#if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+
+namespace
+{
+juce::String versionString(const std::vector<char>& info, const wchar_t* key)
+{
+    wchar_t* text = nullptr;
+    UINT length = 0;
+    const auto path = juce::String("\\StringFileInfo\\040904E4\\") + juce::String(key);
+    if (! VerQueryValueW(info.data(), path.toWideCharPointer(), reinterpret_cast<void**>(&text), &length)
+        || text == nullptr)
+        return {};
+    return juce::String(text);
+}
+
+juce::String manifestOf(const juce::File& file, int id)
+{
+    auto* module = LoadLibraryExW(file.getFullPathName().toWideCharPointer(), nullptr,
+                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (module == nullptr)
+        return {};
+    juce::String text;
+    if (auto* found = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(24)))
+        if (auto* loaded = LoadResource(module, found))
+            text = juce::String::fromUTF8(static_cast<const char*>(LockResource(loaded)),
+                                          static_cast<int>(SizeofResource(module, found)));
+    FreeLibrary(module);
+    return text;
+}
+} // namespace
+
+// What Windows shows in a file's properties, and the manifest it runs with: the plug-in module
+// and, when VARN_STANDALONE_EXE names it, the stand-alone program (a program's manifest is
+// resource 1, a library's resource 2).
+TEST(PluginDescription, WindowsVersionResourceAndManifest)
+{
+    struct Case { juce::File file; int manifestId; };
+    std::vector<Case> cases { { juce::File(varnhost::scanPathFor(varnhost::scanBundle().bundle)), 2 } };
+    if (const char* program = std::getenv("VARN_STANDALONE_EXE"))
+        cases.push_back({ juce::File(juce::String::fromUTF8(program)), 1 });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file.getFullPathName().toStdString());
+        const auto path = c.file.getFullPathName();
+        DWORD ignored = 0;
+        const DWORD size = GetFileVersionInfoSizeW(path.toWideCharPointer(), &ignored);
+        ASSERT_GT(size, 0u) << "no version resource";
+        std::vector<char> info(size);
+        ASSERT_TRUE(GetFileVersionInfoW(path.toWideCharPointer(), 0, size, info.data()));
+
+        EXPECT_EQ(versionString(info, L"CompanyName"), "Qiro Audios");
+        EXPECT_EQ(versionString(info, L"FileDescription"), "Ambrel Denoise Varn");
+        EXPECT_EQ(versionString(info, L"ProductName"), "Ambrel Denoise Varn");
+        EXPECT_EQ(versionString(info, L"FileVersion"), "0.2.0");
+        EXPECT_EQ(versionString(info, L"ProductVersion"), "0.2.0");
+
+        VS_FIXEDFILEINFO* fixed = nullptr;
+        UINT length = 0;
+        ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) && fixed != nullptr);
+        EXPECT_EQ(fixed->dwFileVersionMS, (0u << 16) | 2u);
+        EXPECT_EQ(fixed->dwFileVersionLS, 0u);
+
+        const auto manifest = manifestOf(c.file, c.manifestId);
+        EXPECT_TRUE(manifest.contains("level=\"asInvoker\"")) << manifest;
+        EXPECT_TRUE(manifest.contains("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"")) << manifest;
+    }
+}
+#endif

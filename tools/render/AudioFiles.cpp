@@ -9,6 +9,14 @@ namespace qiro::render
 
 namespace
 {
+// FLAC needs its library, which the Windows build does not have.
+#if JUCE_USE_FLAC
+constexpr const char* readableKinds = "a WAV, AIFF or FLAC file";
+constexpr const char* writableExtensions = ".wav, .aif, .aiff or .flac";
+#else
+constexpr const char* readableKinds = "a WAV or AIFF file";
+constexpr const char* writableExtensions = ".wav, .aif or .aiff";
+#endif
 
 // The whole frames an AIFF file holds after the start of its sound data, which the framework's
 // reader would otherwise take from the header and pad with silence.
@@ -36,11 +44,28 @@ juce::int64 aiffFramesThere(const juce::File& file, const juce::AudioFormatReade
 
 } // namespace
 
+juce::String AudioFiles::formatsHelp()
+{
+#if JUCE_USE_FLAC
+    return "Files: WAV, AIFF and FLAC (OUT's format follows its extension: .wav, .aif/.aiff, .flac).\n"
+           "OUT keeps IN's channels (mono or stereo), sample rate and bit depth where OUT's format can\n"
+           "store it: WAV keeps 8, 16, 24 and 32-bit integer and 32-bit float, 64-bit float WAV is read\n"
+           "and written as 32-bit float, AIFF and FLAC store at most 24 bits.";
+#else
+    return "Files: WAV and AIFF (OUT's format follows its extension: .wav, .aif/.aiff); this build\n"
+           "has no FLAC. OUT keeps IN's channels (mono or stereo), sample rate and bit depth where\n"
+           "OUT's format can store it: WAV keeps 8, 16, 24 and 32-bit integer and 32-bit float,\n"
+           "64-bit float WAV is read and written as 32-bit float, AIFF stores at most 24 bits.";
+#endif
+}
+
 AudioFiles::AudioFiles()
 {
     manager.registerFormat(new juce::WavAudioFormat(), true);
     manager.registerFormat(new juce::AiffAudioFormat(), false);
+#if JUCE_USE_FLAC
     manager.registerFormat(new juce::FlacAudioFormat(), false);
+#endif
 }
 
 std::unique_ptr<juce::AudioFormatReader> AudioFiles::openForReading(const juce::File& file, juce::String& error,
@@ -89,7 +114,7 @@ std::unique_ptr<juce::AudioFormatReader> AudioFiles::openForReading(const juce::
     }
     if (reader == nullptr)
     {
-        error = "cannot read " + name + ": not a WAV, AIFF or FLAC file";
+        error = "cannot read " + name + ": not " + readableKinds;
         return nullptr;
     }
     if (warning != nullptr && claimedLength > reader->lengthInSamples)
@@ -143,7 +168,7 @@ std::unique_ptr<juce::AudioFormatWriter> AudioFiles::openForWriting(const juce::
     if (format == nullptr)
     {
         error = "cannot write '" + extensionOf.getFullPathName()
-                + "': unknown format (use .wav, .aif, .aiff or .flac)";
+                + "': unknown format (use " + writableExtensions + ")";
         return nullptr;
     }
     if ((wanted.numChannels == 1 && ! format->canDoMono()) || (wanted.numChannels == 2 && ! format->canDoStereo()))

@@ -16,11 +16,15 @@ struct SampleFormat
     bool isFloat = false;
 };
 
-// Reading and writing the renderer's file formats (WAV, AIFF, FLAC), chosen by extension.
+// Reading and writing the renderer's file formats (WAV, AIFF, and FLAC where the build has its
+// library: not on Windows), chosen by extension.
 class AudioFiles
 {
 public:
     AudioFiles();
+
+    // The help text's paragraph on the files this build reads and writes.
+    static juce::String formatsHelp();
 
     // Null, with a one-line reason in error, when the file cannot be read as audio. A file that
     // holds less audio than its header claims is read as far as it goes, and `warning` (when

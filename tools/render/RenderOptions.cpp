@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "AudioFiles.h"
+
 #include <cmath>
 
 namespace qiro::render
@@ -235,10 +237,7 @@ Usage:
   varn-render --demo [DIR]         write the built-in demo (bells in tape hiss) into DIR
   varn-render                      same as --demo into the current folder
 
-Files: WAV, AIFF and FLAC (OUT's format follows its extension: .wav, .aif/.aiff, .flac).
-OUT keeps IN's channels (mono or stereo), sample rate and bit depth where OUT's format can
-store it: WAV keeps 8, 16, 24 and 32-bit integer and 32-bit float, 64-bit float WAV is read
-and written as 32-bit float, AIFF and FLAC store at most 24 bits. Integer samples are scaled
+)" + AudioFiles::formatsHelp() + R"( Integer samples are scaled
 the same way in and out, so a bypassed render of an integer file is identical to it (32-bit
 integers to the 24 significant bits the processor's float samples hold). OUT lines up with
 IN sample for sample and has the same length: the processor's latency is compensated.

@@ -58,8 +58,11 @@ int main(int argc, char* argv[])
     // Ctrl-C, a closed terminal or a request to end the run end it through its failure path,
     // which removes the unfinished files.
     console.interrupted = [] { return interruptRequested.load(); };
-    for (int sig : { SIGINT, SIGTERM, SIGHUP })
-        std::signal(sig, requestInterrupt);
+    std::signal(SIGINT, requestInterrupt);
+    std::signal(SIGTERM, requestInterrupt);
+#ifdef SIGHUP // not on Windows
+    std::signal(SIGHUP, requestInterrupt);
+#endif
 
     auto makeProcessor = [] { return std::unique_ptr<juce::AudioProcessor>(createPluginFilter()); };
     return qiro::render::runCommandLine(args, makeProcessor, console, renderOnAudioThread);

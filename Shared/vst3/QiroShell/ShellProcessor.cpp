@@ -1,6 +1,7 @@
 #include "ShellProcessor.h"
 
 #include "ParameterLayout.h"
+#include "PlainEditor.h"
 #include "ShellBuses.h"
 #include "Shared/vst3/QiroFx/Processor.h"
 
@@ -413,9 +414,15 @@ juce::AudioProcessorParameter* ShellProcessor::getBypassParameter() const
     return bypassParam;
 }
 
+// The one place that picks the editor. Windows builds have no web view that can run the page
+// yet, so they show the plain editor.
 juce::AudioProcessorEditor* ShellProcessor::createEditor()
 {
+#if JUCE_WINDOWS
+    return new PlainEditor(*this);
+#else
     return new juce::GenericAudioProcessorEditor(*this);
+#endif
 }
 
 bool ShellProcessor::hasEditor() const { return true; }
