@@ -158,17 +158,17 @@ void trackerStep(benchmark::State& state)
     s.build(2048, 2048, 48000.0);
     std::mt19937 rng(3u);
     std::exponential_distribution<double> e(1.0);
-    std::vector<std::vector<double>> frames(64, std::vector<double>(s.psd.size()));
+    std::vector<std::vector<double>> frames(64, std::vector<double>(s.stft.psd.size()));
     for (auto& f : frames)
         for (auto& v : f)
             v = e(rng) * 1e-4;
     size_t i = 0;
     for (auto _ : state)
     {
-        std::copy(frames[i].begin(), frames[i].end(), s.psd.begin());
+        std::copy(frames[i].begin(), frames[i].end(), s.stft.psd.begin());
         i = (i + 1) % frames.size();
-        denoise::trackNoise(s);
-        benchmark::DoNotOptimize(s.nAd.data());
+        denoise::trackNoise(s.tracker, s.stft.psd.data());
+        benchmark::DoNotOptimize(s.tracker.nAd.data());
     }
 }
 BENCHMARK(trackerStep);

@@ -1,21 +1,14 @@
 find_package(GTest CONFIG REQUIRED)
 include(GoogleTest)
 
-# Everything that links the core sees JUCE's module headers and definitions the way the plug-in
-# wrappers do, without compiling the modules again.
-function(qiro_link_core target)
-    target_link_libraries(${target} PRIVATE AmbrelDenoiseVarn)
-    target_include_directories(${target} PRIVATE
-        $<TARGET_PROPERTY:AmbrelDenoiseVarn,INCLUDE_DIRECTORIES>
-        ${PROJECT_SOURCE_DIR})
-endfunction()
-
-# qiro_add_test(name SOURCES a.cpp b.cpp [LABELS l1 l2] [NO_MAIN])
-# Tests run with a JUCE message manager alive (tests/support/JuceTestMain.cpp) unless NO_MAIN.
+# qiro_add_test(name SOURCES a.cpp b.cpp LINKS layer... [LABELS l1 l2] [NO_MAIN])
+# A test program links the layer it tests (LINKS) and nothing above it. Tests run with a JUCE
+# message manager alive (tests/support/JuceTestMain.cpp) unless NO_MAIN.
 function(qiro_add_test name)
-    cmake_parse_arguments(T "NO_MAIN" "" "SOURCES;LABELS" ${ARGN})
+    cmake_parse_arguments(T "NO_MAIN" "" "SOURCES;LINKS;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
-    qiro_link_core(${name})
+    target_link_libraries(${name} PRIVATE ${T_LINKS} qiro_juce)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     if(T_NO_MAIN)
         target_link_libraries(${name} PRIVATE GTest::gtest)
     else()

@@ -32,16 +32,12 @@ add_library(qiro_image_standins STATIC ${QIRO_WINDOWS_DIR}/image-standins/ImageS
 include_directories(SYSTEM ${QIRO_WINDOWS_DIR}/image-standins)
 
 include(cmake/QiroWarnings.cmake)
+include(cmake/QiroJuce.cmake)
 
-# What tools/ expects of the test set-up. The unit tests run in the Linux build: here their
-# targets exist only so that the folders configure, and are never built or run.
-function(qiro_link_core target)
-    target_link_libraries(${target} PRIVATE AmbrelDenoiseVarn)
-    target_include_directories(${target} PRIVATE
-        $<TARGET_PROPERTY:AmbrelDenoiseVarn,INCLUDE_DIRECTORIES> ${PROJECT_SOURCE_DIR})
-endfunction()
+# What the layers' folders expect of the test set-up. The unit tests run in the Linux build:
+# here their targets exist only so that the folders configure, and are never built or run.
 function(qiro_add_test name)
-    cmake_parse_arguments(T "NO_MAIN" "" "SOURCES;LABELS" ${ARGN})
+    cmake_parse_arguments(T "NO_MAIN" "" "SOURCES;LINKS;LABELS" ${ARGN})
     add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
 endfunction()
 
@@ -50,8 +46,11 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
-add_subdirectory(apps)
+add_subdirectory(Shared/vst3/QiroFx)
+add_subdirectory(Shared/vst3/QiroShell)
+add_subdirectory(denoise)
 add_subdirectory(tools)
+add_subdirectory(apps)
 
 target_link_libraries(AmbrelDenoiseVarn PRIVATE qiro_image_standins)
 

@@ -19,26 +19,17 @@ qiro::ParamSpec hostParam(const std::vector<qiro::ParamSpec>& settings, int inde
 
 std::vector<qiro::ParamSpec> engineSettings()
 {
-    using qiro::ParamStyle;
-    return {
-        qiro::floatSpec("reduction", "REDUCTION", 0.0f, 40.0f, 12.0f, "dB", ParamStyle::Level),
-        qiro::floatSpec("threshold", "THRESHOLD", -12.0f, 18.0f, 4.0f, "dB", ParamStyle::Level),
-        qiro::floatSpec("smoothing", "SMOOTHING", 0.0f, 100.0f, 50.0f, "%", ParamStyle::Plain),
-        qiro::floatSpec("release", "RELEASE", 0.0f, 500.0f, 120.0f, "ms", ParamStyle::Time),
-        qiro::floatSpec("tilt", "TILT", -100.0f, 100.0f, 0.0f, "%", ParamStyle::Plain),
-        qiro::floatSpec("mix", "MIX", 0.0f, 100.0f, 100.0f, "%", ParamStyle::Plain),
-        qiro::floatSpec("out", "OUTPUT", -24.0f, 24.0f, 0.0f, "dB", ParamStyle::Level),
-        qiro::choiceSpec("mode", "Noise", { "Learned", "Adaptive" }, 0),
-        qiro::choiceSpec("quality", "Quality", { "Fast", "Balanced", "Fine" }, 1),
-        qiro::boolSpec("bypass", "Bypass"),
-    };
+    std::vector<qiro::ParamSpec> specs;
+    for (const auto& setting : SETTINGS)
+        specs.push_back(qiro::specOf(setting));
+    return specs;
 }
 
 qiro::SettingMap editionMap()
 {
     qiro::SettingMap map;
-    for (const auto& spec : engineSettings())
-        map.defaults.push_back(spec.def);
+    for (const auto& setting : SETTINGS)
+        map.defaults.push_back(setting.def);
 
     // This edition tracks the noise adaptively at balanced quality.
     if (map.defaults.size() > MODE)

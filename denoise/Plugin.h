@@ -2,6 +2,7 @@
 
 #include "Shared/vst3/QiroFx/SettingMap.h"
 #include "Shared/vst3/QiroShell/PluginDescriptor.h"
+#include "denoise/engine/Settings.h"
 
 #include <memory>
 #include <vector>
@@ -9,14 +10,8 @@
 namespace denoise
 {
 
-// Index of each setting in the engine's full list of ten values.
-enum Setting : int
-{
-    REDUCTION = 0, THRESHOLD, SMOOTHING, RELEASE, TILT, MIX, OUT, MODE, QUALITY, BYPASS,
-    NUM_SETTINGS
-};
-
-// The denoiser's full list of settings, in engine order.
+// The denoiser's full list of settings (its table, denoise/engine/Settings.h) as host
+// parameter specs, in engine order.
 std::vector<qiro::ParamSpec> engineSettings();
 
 // This edition's map from the three host parameters to the ten settings.

@@ -8,6 +8,10 @@ namespace denoise
 namespace
 {
 
+// Keep the logarithms finite: a power floor (-200 dB) and a gain floor (-100 dB).
+constexpr double POWER_GUARD = 1e-20;
+constexpr double GAIN_GUARD = 1e-10;
+
 struct BandPowers
 {
     double in = 0.0, out = 0.0, gainPow = 0.0, noise = 0.0;
@@ -66,10 +70,10 @@ double BandLevels::compute(const double* psd, const double* gain, const double* 
             p.noise = p.noise / count * noiseScale;
         }
 
-        set(List::input, b, 10.0 * std::log10(p.in + 1e-20) - map.refDb);
-        set(List::output, b, 10.0 * std::log10(p.out + 1e-20) - map.refDb);
-        set(List::noise, b, 10.0 * std::log10(p.noise + 1e-20) - map.refDb);
-        const double gainDb = 10.0 * std::log10(p.gainPow + 1e-10);
+        set(List::input, b, 10.0 * std::log10(p.in + POWER_GUARD) - map.refDb);
+        set(List::output, b, 10.0 * std::log10(p.out + POWER_GUARD) - map.refDb);
+        set(List::noise, b, 10.0 * std::log10(p.noise + POWER_GUARD) - map.refDb);
+        const double gainDb = 10.0 * std::log10(p.gainPow + GAIN_GUARD);
         set(List::gain, b, gainDb);
         reductionSum -= gainDb;
         ++used;

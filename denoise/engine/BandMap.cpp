@@ -9,18 +9,31 @@ namespace denoise
 namespace
 {
 constexpr double PI = 3.14159265358979323846;
+constexpr double LOW_HZ = 20.0;         // centre of the lowest band
+constexpr double SPAN = 1000.0;         // highest centre over the lowest: 20 kHz
+constexpr double NARROW_BINS = 1.5;     // a band narrower than this reads two bins interpolated
+}
+
+void BandTable::build(int n, double fs)
+{
+    bLo.assign(BandMap::BANDS, 0);
+    bHi.assign(BandMap::BANDS, 0);
+    bFr.assign(BandMap::BANDS, 0.0);
+    refDb = BandMap::refDbFor(n);
+    BandMap::build(n, fs, bLo.data(), bHi.data(), bFr.data());
 }
 
 double BandMap::centreHz(int band) noexcept
 {
-    return 20.0 * std::pow(1000.0, band / 95.0);
+    return LOW_HZ * std::pow(SPAN, band / static_cast<double>(BANDS - 1));
 }
 
 void BandMap::build(int n, double fs, int* bLo, int* bHi, double* bFr) noexcept
 {
     const int h = n / 2;
     const double binHz = fs / n;
-    const double r = std::pow(1000.0, 1.0 / 190.0);
+    // Half a band step each way.
+    const double r = std::pow(SPAN, 1.0 / (2.0 * (BANDS - 1)));
 
     for (int b = 0; b < BANDS; ++b)
     {
@@ -35,7 +48,7 @@ void BandMap::build(int n, double fs, int* bLo, int* bHi, double* bFr) noexcept
             bLo[b] = OUT_OF_RANGE;
             bHi[b] = OUT_OF_RANGE;
         }
-        else if (x1 - x0 < 1.5)
+        else if (x1 - x0 < NARROW_BINS)
         {
             const double k = std::floor(xc);
             bLo[b] = static_cast<int>(k);

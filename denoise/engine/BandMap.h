@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 namespace denoise
 {
 
@@ -35,6 +37,16 @@ struct BandMap
     static double refDbFor(int n) noexcept;
 
     static double centreHz(int band) noexcept;
+};
+
+// The band map's arrays of one window size, owned by its window set.
+struct BandTable
+{
+    void build(int n, double fs);
+
+    std::vector<int> bLo, bHi;      // BANDS each
+    std::vector<double> bFr;        // BANDS
+    double refDb = 0.0;             // level offset: a full-scale sine reads 0 dB
 };
 
 } // namespace denoise

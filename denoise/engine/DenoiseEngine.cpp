@@ -2,9 +2,7 @@
 
 #include "NoiseTracker.h"
 #include "Resample.h"
-#include "Vectorise.h"
-
-#include "denoise/Plugin.h"
+#include "Settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,16 +10,31 @@
 namespace denoise
 {
 
+namespace
+{
+// The first windows after a clear are not heard: the rings still hold the zeros of the clear.
+constexpr int FRAMES_UNHEARD = 4;
+// A window is heard when its mean power per bin is above this (near-silence is not noise).
+constexpr double HEARD_POWER_PER_BIN = 1e-13;
+// The gains of a window add up to at most one per bin; a sum past this (or not a number) means
+// they went wrong, and the set starts clean.
+constexpr double GAIN_SUM_LIMIT = 1e9;
+// Window size of the Fast quality at base rates; each quality up doubles it.
+constexpr int FAST_SIZE = 1024;
+// Above these rates the windows double, and double again, so that they keep their length in time.
+constexpr double DOUBLE_ABOVE_HZ = 70000.0, QUADRUPLE_ABOVE_HZ = 140000.0;
+} // namespace
+
 int baseSize(int quality) noexcept
 {
-    return 1024 << std::clamp(quality, 0, 2);
+    return FAST_SIZE << std::clamp(quality, 0, 2);
 }
 
 int rateMul(double fs) noexcept
 {
-    if (fs > 140000.0)
+    if (fs > QUADRUPLE_ABOVE_HZ)
         return 4;
-    if (fs > 70000.0)
+    if (fs > DOUBLE_ABOVE_HZ)
         return 2;
     return 1;
 }
@@ -44,7 +57,7 @@ bool adaptiveOf(float mode) noexcept
     return std::isfinite(mode) && std::nearbyint(static_cast<double>(mode)) == 1.0;
 }
 
-Engine::Engine() = default;
+Engine::Engine() : Processor(NUM_SETTINGS, MIX, OUT, BYPASS) {}
 Engine::~Engine() = default;
 
 void Engine::start()
@@ -132,7 +145,7 @@ void Engine::startSet(WindowSet& s) noexcept
     // starts its passage afresh so that stale stretches (or a set never used for LEARN) do not
     // leak into the profile.
     if (learning)
-        LearnStats::of(s).begin();
+        LearnStats::of(s.learn).begin();
 }
 
 void Engine::projectProfile(WindowSet& s) noexcept
@@ -182,7 +195,7 @@ void Engine::run(double* L, double* R, int n)
 
     followLearnSwitch();
     applySettings();
-    processSamples(L, R, n);
+    current->stft.process(L, R, n, *this);
     lis = listen(lis, listenOn, L, R, dryL, dryR, n, fs);
     exchange.retryOutcome(profDb.data(), profFs);
     showSnapshot();
@@ -207,7 +220,7 @@ void Engine::followLearnSwitch() noexcept
         return;
 
     WindowSet& s = *current;
-    LearnStats stats = LearnStats::of(s);
+    LearnStats stats = LearnStats::of(s.learn);
     learning = wanted;
     if (learning)
     {
@@ -224,8 +237,8 @@ void Engine::followLearnSwitch() noexcept
 // The passage's guarded mean becomes the working profile at once, rounded as it will be kept.
 void Engine::learnProfile(WindowSet& s, LearnStats& stats) noexcept
 {
-    stats.meanInto(s.tmp.data());
-    resample(s.tmp.data(), s.half + 1, profPow.data(), PROFN, s.half / static_cast<double>(PROFN - 1));
+    stats.meanInto(s.learn.mean.data());
+    resample(s.learn.mean.data(), s.half + 1, profPow.data(), PROFN, s.half / static_cast<double>(PROFN - 1));
     for (int i = 0; i < PROFN; ++i)
         learnedDb[static_cast<size_t>(i)] = profile::levelOfPower(profPow[static_cast<size_t>(i)]);
     std::copy(learnedDb.begin(), learnedDb.end(), profDb.begin());
@@ -241,107 +254,58 @@ void Engine::applySettings() noexcept
     rule = gainConstants(p[THRESHOLD], p[SMOOTHING], p[RELEASE], s.hopT);
     listenOn = switches.listenRequested();
     mixOverride = listenOn ? 100.0 : -1.0;
-    updateSmoothingWidths(s, p[SMOOTHING]);
-    updateFloor(s, p[REDUCTION], p[TILT]);
+    updateSmoothingWidths(s.gainRule, p[SMOOTHING], s.binHz);
+    updateFloor(s.gainRule, p[REDUCTION], p[TILT]);
     autoFloor = adaptiveOf(p[MODE]) || !hasProfile;
 }
 
-namespace
+void Engine::silentWindow() noexcept
 {
-
-// Input into the rings, delayed output out of them (its place cleared for the next sums), in
-// straight runs between the ring ends.
-void exchangeRings(WindowSet& s, double* L, double* R, int m) noexcept
-{
-    int done = 0;
-    while (done < m)
-    {
-        const int run = std::min({ m - done, s.size - s.pos, s.size - s.opos });
-        double* l = L + done;
-        double* r = R + done;
-        std::copy(l, l + run, s.inL.data() + s.pos);
-        std::copy(r, r + run, s.inR.data() + s.pos);
-        double* oL = s.outL.data() + s.opos;
-        double* oR = s.outR.data() + s.opos;
-        std::copy(oL, oL + run, l);
-        std::copy(oR, oR + run, r);
-        std::fill(oL, oL + run, 0.0);
-        std::fill(oR, oR + run, 0.0);
-        s.pos = (s.pos + run) & s.mask;
-        s.opos = (s.opos + run) & s.mask;
-        done += run;
-    }
+    // The next window with sound counts as heard at once.
+    current->frames = FRAMES_UNHEARD;
 }
 
-} // namespace
-
-void Engine::processSamples(double* L, double* R, int n) noexcept
+const double* Engine::gains(const double* psd, double total) noexcept
 {
     WindowSet& s = *current;
-    int i = 0;
-    while (i < n)
-    {
-        const int m = std::min(n - i, s.hop - s.fill);
-        exchangeRings(s, L + i, R + i, m);
-        i += m;
-        s.fill += m;
-        if (s.fill >= s.hop)
-        {
-            s.fill = 0;
-            processWindow(s);
-        }
-    }
-}
-
-void Engine::processWindow(WindowSet& s) noexcept
-{
-    if (!windowInput(s))
-    {
-        s.frames = 4;
-        return;
-    }
-    s.fft.forward();
-    const double total = spectrumPower(s);
-
     s.frames += 1;
-    const bool heard = s.frames > 4 && total > (s.half + 1) * 1e-13;
+    const bool heard = s.frames > FRAMES_UNHEARD && total > (s.half + 1) * HEARD_POWER_PER_BIN;
     if (heard)
-        trackNoise(s);
+        trackNoise(s.tracker, psd);
 
-    const double* nz = autoFloor ? s.nAd.data() : s.noise.data();
+    const double* nz = autoFloor ? s.tracker.nAd.data() : s.noise.data();
     if (learning)
     {
         if (heard)
-            LearnStats::of(s).hear(s.psd.data());
-        std::fill(s.tmp.begin(), s.tmp.end(), 1.0);
+            LearnStats::of(s.learn).hear(psd);
+        std::fill(s.gainRule.tmp.begin(), s.gainRule.tmp.end(), 1.0);
     }
     else
     {
-        targetGains(s, nz, rule);
+        targetGains(s.gainRule, psd, nz, rule);
     }
 
-    const double sum = smoothGains(s, rule, rule.soft && !learning);
-    if (!(sum >= 0.0 && sum < 1e9))
+    const double sum = smoothGains(s.gainRule, rule, rule.soft && !learning);
+    if (!(sum >= 0.0 && sum < GAIN_SUM_LIMIT))
     {
         startSet(s);
-        return;
+        return nullptr;
     }
-
-    applyGains(s);
-    s.fft.inverseUnscaled();
-    overlapAdd(s);
     bandStep(s, nz);
+    return s.gainRule.gain.data();
 }
 
 // While learning the noise curve shows the mean heard so far.
 void Engine::bandStep(WindowSet& s, const double* nz) noexcept
 {
     const bool cut = lis > 0.5;
-    const BandMap map = BandMap::of(s);
+    const BandMap map = BandMap::of(s.bands);
+    const double* psd = s.stft.psd.data();
+    const double* applied = s.gainRule.gain.data();
     if (learning)
-        red = bands.compute(s.psd.data(), s.gain.data(), s.acc.data(), s.cnt > 0 ? 1.0 / s.cnt : 0.0, cut, map);
+        red = bands.compute(psd, applied, s.learn.acc.data(), s.learn.cnt > 0 ? 1.0 / s.learn.cnt : 0.0, cut, map);
     else
-        red = bands.compute(s.psd.data(), s.gain.data(), nz, 1.0, cut, map);
+        red = bands.compute(psd, applied, nz, 1.0, cut, map);
     screen.publish(bands);
 }
 
@@ -351,130 +315,11 @@ void Engine::showSnapshot() noexcept
     ScreenData::Shown shown;
     shown.reduction = static_cast<float>(red);
     shown.learning = learning;
-    shown.learnT = static_cast<float>(s.cnt * s.hopT);
+    shown.learnT = static_cast<float>(s.learn.cnt * s.hopT);
     shown.prof = hasProfile;
     shown.autoFloor = autoFloor;
     shown.size = s.size;
     screen.show(shown);
-}
-
-namespace
-{
-
-// A sum of the per-sample energies is zero exactly when every one of them is: each is a sum of
-// squares, so +0 or at least the smallest normal (or inf, NaN) whatever the denormal mode, and
-// adding such values to a running sum never rounds it back to zero. So the first sample with
-// energy ends the search, and a ring of sound is seldom read further than its first sample.
-bool anyEnergy(const WindowSet& s) noexcept
-{
-    const double* l = s.inL.data();
-    const double* r = s.inR.data();
-    for (int i = 0; i < s.size; ++i)
-        if (l[i] * l[i] + r[i] * r[i] != 0.0)
-            return true;
-    return false;
-}
-
-} // namespace
-
-// Windows the ring, oldest sample first, into the transform's input: left in the real part,
-// right in the imaginary part. False (and nothing written) when the ring is all zero.
-DENOISE_VECTOR_CLONES
-bool Engine::windowInput(WindowSet& s) noexcept
-{
-    if (!anyEnergy(s))
-        return false;
-    const int n = s.size;
-    const int first = n - s.pos;
-    const double* w = s.win.data();
-    double* z = s.fft.time();
-    const auto copy = [z, w](int to, const double* l, const double* r, int count) {
-        for (int i = 0; i < count; ++i)
-        {
-            z[2 * (to + i)] = l[i] * w[to + i];
-            z[2 * (to + i) + 1] = r[i] * w[to + i];
-        }
-    };
-    copy(0, s.inL.data() + s.pos, s.inR.data() + s.pos, first);
-    copy(first, s.inL.data(), s.inR.data(), s.pos);
-    return true;
-}
-
-// Power of both channels per bin, taken apart from the one packed transform: bins k and N - k
-// together hold left and right.
-DENOISE_VECTOR_CLONES
-double Engine::spectrumPower(WindowSet& s) noexcept
-{
-    const int n = s.size;
-    const int h = s.half;
-    const double* z = s.fft.spectrum();
-    double* psd = s.psd.data();
-    const double scale = 1.0 / (2.0 * n);
-    const auto bin = [z, psd, scale](int k, int j) {
-        psd[k] = (z[2 * k] * z[2 * k] + z[2 * k + 1] * z[2 * k + 1] + z[2 * j] * z[2 * j]
-                  + z[2 * j + 1] * z[2 * j + 1]) * scale;
-    };
-    // Bins 0 and h are their own mirrors. The rest pair with N - k: bins 1..h-1 first, then
-    // their mirrors h+1..N-1 added on in the same order as in bin(), each run unmasked and in
-    // forward steps through the transform so that it vectorises.
-    bin(0, n & s.mask);
-    bin(h, (n - h) & s.mask);
-    for (int k = 1; k < h; ++k)
-        psd[k] = z[2 * k] * z[2 * k] + z[2 * k + 1] * z[2 * k + 1];
-    double* pm = psd + n;
-    for (int j = h + 1; j < n; ++j)
-        pm[-j] = (pm[-j] + z[2 * j] * z[2 * j] + z[2 * j + 1] * z[2 * j + 1]) * scale;
-    // Summed apart and in bin order, so the sum rounds as it always has.
-    double total = 0.0;
-    for (int k = 0; k <= h; ++k)
-        total += psd[k];
-    return total;
-}
-
-// One real gain per bin, the same at +f and -f and for both channels, keeps the channels
-// apart on the way back.
-DENOISE_VECTOR_CLONES
-void Engine::applyGains(WindowSet& s) noexcept
-{
-    const int n = s.size;
-    const int h = s.half;
-    double* z = s.fft.spectrum();
-    const double* g = s.gain.data();
-    z[0] *= g[0];
-    z[1] *= g[0];
-    z[2 * h] *= g[h];
-    z[2 * h + 1] *= g[h];
-    // Two plain runs, bins 1..h-1 and bins h+1..N-1 (gain of N - j), so that each vectorises.
-    for (int k = 1; k < h; ++k)
-    {
-        z[2 * k] *= g[k];
-        z[2 * k + 1] *= g[k];
-    }
-    const double* gm = g + n;
-    for (int j = h + 1; j < n; ++j)
-    {
-        z[2 * j] *= gm[-j];
-        z[2 * j + 1] *= gm[-j];
-    }
-}
-
-// The inverse transform's division by N rides on the window weight.
-DENOISE_VECTOR_CLONES
-void Engine::overlapAdd(WindowSet& s) noexcept
-{
-    const int n = s.size;
-    const int first = n - s.opos;
-    const double* hw = s.winOut.data();
-    const double* z = s.fft.time();
-    const auto add = [hw, z](int from, double* l, double* r, int count) {
-        for (int i = 0; i < count; ++i)
-        {
-            l[i] += z[2 * (from + i)] * hw[from + i];
-            r[i] += z[2 * (from + i) + 1] * hw[from + i];
-        }
-    };
-    add(0, s.outL.data() + s.opos, s.outR.data() + s.opos, first);
-    add(first, s.outL.data(), s.outR.data(), s.opos);
 }
 
 } // namespace denoise

@@ -6,6 +6,7 @@
 #include "ProfileExchange.h"
 #include "ProfileLevels.h"
 #include "ScreenData.h"
+#include "ShortTimeTransform.h"
 #include "Switches.h"
 #include "WindowSet.h"
 
@@ -36,15 +37,15 @@ bool adaptiveOf(float mode) noexcept;
 // the input delayed by exactly one window, which is the delay the engine reports.
 //
 // Per block, run() goes: profile inbox, window set for the delay in effect, LEARN switch,
-// settings, samples through the rings (a window every hop), LISTEN, learn outbox retry,
-// snapshot. Per window: window the ring, forward transform, power, tracker (heard windows),
-// noise reference, LEARN statistics or gain rule, smoothing, guard, gains, inverse transform,
-// overlap-add, screen bands.
+// settings, samples through the short-time transform (a window every hop), LISTEN, learn
+// outbox retry, snapshot. The transform windows, transforms and overlap-adds; per window the
+// engine is its rule (spectrum in, gains out): tracker (heard windows), noise reference, LEARN
+// statistics or gain rule, smoothing, guard, screen bands.
 //
 // Threads: run and the window steps on the audio thread, which only ever tries its hand-over
 // locks once; setSwitch, message, idle, stateText, restoreText and report on the message
 // thread. What crosses goes through the switches, the profile exchange and the screen data.
-class Engine : public qiro::fx::Processor
+class Engine : public qiro::fx::Processor, private SpectralRule
 {
 public:
     Engine();
@@ -74,12 +75,9 @@ private:
     void followLearnSwitch() noexcept;
     void learnProfile(WindowSet& s, LearnStats& stats) noexcept;
     void applySettings() noexcept;
-    void processSamples(double* L, double* R, int n) noexcept;
-    void processWindow(WindowSet& s) noexcept;
-    bool windowInput(WindowSet& s) noexcept;
-    double spectrumPower(WindowSet& s) noexcept;
-    void applyGains(WindowSet& s) noexcept;
-    void overlapAdd(WindowSet& s) noexcept;
+    // The per-window rule on the current set (SpectralRule).
+    void silentWindow() noexcept override;
+    const double* gains(const double* psd, double total) noexcept override;
     void bandStep(WindowSet& s, const double* nz) noexcept;
     void showSnapshot() noexcept;
 

@@ -2,7 +2,6 @@
 
 #include "PrefixSums.h"
 #include "Vectorise.h"
-#include "WindowSet.h"
 
 #include <algorithm>
 #include <array>
@@ -13,10 +12,19 @@ namespace denoise
 
 namespace
 {
-constexpr double RATIO_CAP = 1e9;
-constexpr double PRIOR_CAP = 1e6;
-constexpr double GUARD = 1e-30;
-constexpr int WIDTH_CAP = 64;
+constexpr double RATIO_CAP = 1e9;   // ceiling of the a-posteriori ratio
+constexpr double PRIOR_CAP = 1e6;   // ceiling of the carried estimate
+constexpr double GUARD = 1e-30;     // added to every denominator
+constexpr int WIDTH_CAP = 64;       // widest power smoothing, in bins
+constexpr double TAU_FULL_S = 0.4;  // estimate time constant at full smoothing
+constexpr double WIDTH_HZ = 20.0;   // power smoothing at full smoothing: this much to each side...
+constexpr double WIDTH_SHARE = 0.03; // ...and this share of the bin's frequency
+constexpr double LOW_HZ = 20.0;     // bottom of the log-frequency scale (0)
+constexpr double SPAN = 1000.0;     // top of it (1) over the bottom: 20 kHz
+constexpr double MAX_REDUCTION_DB = 200.0; // the floor is never built for more
+// Smoothing across frequency: the bin and its two neighbours.
+constexpr double SIDE = 0.25, CENTRE = 0.5;
+constexpr double LISTEN_SNAP = 1e-5; // the LISTEN glide lands on its target this close to it
 
 // 1 / n for every box the power smoothing can span (at most 2 x 64 + 1 bins).
 constexpr int MAX_COUNT = 2 * WIDTH_CAP + 1;
@@ -36,7 +44,7 @@ double clampOrLow(double v, double lo, double hi) noexcept
 double smoothTau(float smoothing) noexcept
 {
     const double s = clampOrLow(smoothing, 0.0, 100.0) / 100.0;
-    return 0.4 * s * s;
+    return TAU_FULL_S * s * s;
 }
 
 GainConstants gainConstants(float threshold, float smoothing, float release, double hopT) noexcept
@@ -52,16 +60,32 @@ GainConstants gainConstants(float threshold, float smoothing, float release, dou
     return c;
 }
 
-void buildLogFrequencies(WindowSet& s)
+void GainState::build(int half_, double binHz)
 {
-    for (int k = 0; k <= s.half; ++k)
+    half = half_;
+    const auto nb = static_cast<size_t>(half + 1);
+    for (auto* v : { &floor, &prior, &gain, &tmp, &logF })
+        v->assign(nb, 0.0);
+    cs.assign(nb + 1, 0.0);
+    wSm.assign(nb, 0);
+    wKey = -1.0f;
+    floorKeyReduction = -1e9f;
+    floorKeyTilt = -1e9f;
+    for (int k = 0; k <= half; ++k)
     {
-        const double x = std::log(std::max(k * s.binHz, 1.0) / 20.0) / std::log(1000.0);
-        s.logF[k] = std::clamp(x, 0.0, 1.0);
+        const double x = std::log(std::max(k * binHz, 1.0) / LOW_HZ) / std::log(SPAN);
+        logF[k] = std::clamp(x, 0.0, 1.0);
     }
+    clear();
 }
 
-void updateSmoothingWidths(WindowSet& s, float smoothing) noexcept
+void GainState::clear() noexcept
+{
+    std::fill(prior.begin(), prior.end(), 0.0);
+    std::fill(gain.begin(), gain.end(), 1.0);
+}
+
+void updateSmoothingWidths(GainState& s, float smoothing, double binHz) noexcept
 {
     // Bitwise-equal floats match; a NaN never does, so it rebuilds (to zero widths).
     if (smoothing == s.wKey)
@@ -70,18 +94,18 @@ void updateSmoothingWidths(WindowSet& s, float smoothing) noexcept
     const double sh = clampOrLow(smoothing, 0.0, 100.0) / 100.0;
     for (int k = 0; k <= s.half; ++k)
     {
-        const double w = sh * 20.0 / s.binHz + 0.5 + 0.03 * sh * k;
+        const double w = sh * WIDTH_HZ / binHz + 0.5 + WIDTH_SHARE * sh * k;
         s.wSm[k] = std::clamp(static_cast<int>(w), 0, WIDTH_CAP);
     }
 }
 
-void updateFloor(WindowSet& s, float reduction, float tilt) noexcept
+void updateFloor(GainState& s, float reduction, float tilt) noexcept
 {
     if (reduction == s.floorKeyReduction && tilt == s.floorKeyTilt)
         return;
     s.floorKeyReduction = reduction;
     s.floorKeyTilt = tilt;
-    const double red = clampOrLow(reduction, 0.0, 200.0);
+    const double red = clampOrLow(reduction, 0.0, MAX_REDUCTION_DB);
     const double t = std::isfinite(tilt) ? std::clamp(static_cast<double>(tilt), -100.0, 100.0) / 100.0 : 0.0;
     const double c = -red * std::log(10.0) / 20.0;
     for (int k = 0; k <= s.half; ++k)
@@ -133,11 +157,10 @@ static void smoothPowers(double* out, const double* psd, const double* cs, const
 }
 
 DENOISE_VECTOR_CLONES
-void targetGains(WindowSet& s, const double* nz, const GainConstants& c) noexcept
+void targetGains(GainState& s, const double* psd, const double* nz, const GainConstants& c) noexcept
 {
     const int h = s.half;
     double* cs = s.cs.data();
-    const double* psd = s.psd.data();
     prefixSums(cs, psd, h);
 
     // The smoothed power goes into tmp first; the estimate then runs bin by bin with no
@@ -164,7 +187,7 @@ void targetGains(WindowSet& s, const double* nz, const GainConstants& c) noexcep
 }
 
 DENOISE_VECTOR_CLONES
-double smoothGains(WindowSet& s, const GainConstants& c, bool acrossFrequency) noexcept
+double smoothGains(GainState& s, const GainConstants& c, bool acrossFrequency) noexcept
 {
     const int h = s.half;
     const double* tmp = s.tmp.data();
@@ -177,10 +200,10 @@ double smoothGains(WindowSet& s, const GainConstants& c, bool acrossFrequency) n
     if (acrossFrequency && h >= 1)
     {
         // The ends are their own outer neighbours.
-        move(0, 0.25 * tmp[0] + 0.5 * tmp[0] + 0.25 * tmp[1]);
+        move(0, SIDE * tmp[0] + CENTRE * tmp[0] + SIDE * tmp[1]);
         for (int k = 1; k < h; ++k)
-            move(k, 0.25 * tmp[k - 1] + 0.5 * tmp[k] + 0.25 * tmp[k + 1]);
-        move(h, 0.25 * tmp[h - 1] + 0.5 * tmp[h] + 0.25 * tmp[h]);
+            move(k, SIDE * tmp[k - 1] + CENTRE * tmp[k] + SIDE * tmp[k + 1]);
+        move(h, SIDE * tmp[h - 1] + CENTRE * tmp[h] + SIDE * tmp[h]);
     }
     else
     {
@@ -204,8 +227,8 @@ double listen(double lis, bool on, double* L, double* R, const double* dryL, con
 {
     const double t1 = on ? 1.0 : 0.0;
     const double l0 = lis;
-    double l1 = l0 + (t1 - l0) * (1.0 - std::exp(-n / (fs * 0.02)));
-    if (std::abs(t1 - l1) < 1e-5)
+    double l1 = l0 + (t1 - l0) * (1.0 - std::exp(-n / (fs * LISTEN_GLIDE_S)));
+    if (std::abs(t1 - l1) < LISTEN_SNAP)
         l1 = t1;
     if (l0 > 0.0 || l1 > 0.0)
     {

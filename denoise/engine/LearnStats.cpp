@@ -1,7 +1,28 @@
 #include "LearnStats.h"
 
+#include <algorithm>
+
 namespace denoise
 {
+
+void LearnState::build(int nb)
+{
+    const auto n = static_cast<size_t>(nb);
+    for (auto* v : { &acc, &sacc, &mean })
+        v->assign(n, 0.0);
+    seg.assign(LearnStats::SEG_MAX * n, 0.0);
+    srt.assign(LearnStats::SEG_MAX, 0.0);
+    sn = 0;
+    sLen = 0;
+    ns = 0;
+    clear();
+}
+
+void LearnState::clear() noexcept
+{
+    std::fill(acc.begin(), acc.end(), 0.0);
+    cnt = 0;
+}
 
 void LearnStats::begin() noexcept
 {

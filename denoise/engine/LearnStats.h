@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace denoise
 {
@@ -36,12 +37,12 @@ public:
     {
     }
 
-    // The statistics of a window set with fields of these names held in std::vector.
+    // The statistics over fields of these names held in std::vector (acc holds nb values).
     template <typename Set>
     static LearnStats of(Set& s) noexcept
     {
-        return LearnStats(s.half + 1, s.acc.data(), s.sacc.data(), s.seg.data(), s.srt.data(),
-                          s.sn, s.sLen, s.ns, s.cnt);
+        return LearnStats(static_cast<int>(s.acc.size()), s.acc.data(), s.sacc.data(), s.seg.data(),
+                          s.srt.data(), s.sn, s.sLen, s.ns, s.cnt);
     }
 
     // Starts a passage: every sum and count back to zero, stretches of SEG0 windows.
@@ -75,6 +76,25 @@ private:
     int& sLen;
     int& ns;
     int& cnt;
+};
+
+// The LEARN arrays and counts of one window size (nb bins), owned by its window set.
+struct LearnState
+{
+    // Sizes every array; no passage yet.
+    void build(int nb);
+    // Drops the windows heard (acc, cnt); the stretches of a passage stay.
+    void clear() noexcept;
+
+    std::vector<double> acc;    // sum of every power heard
+    std::vector<double> sacc;   // sum of the open stretch
+    std::vector<double> seg;    // SEG_MAX x nb: mean power of each closed stretch
+    std::vector<double> srt;    // SEG_MAX: sorting work
+    std::vector<double> mean;   // the passage's guarded mean, on its way to a profile
+    int sn = 0;                 // windows in the open stretch
+    int sLen = 0;               // windows per stretch
+    int ns = 0;                 // closed stretches
+    int cnt = 0;                // windows heard while learning
 };
 
 } // namespace denoise

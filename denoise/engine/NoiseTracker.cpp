@@ -3,12 +3,12 @@
 #include "PrefixSums.h"
 #include "VectorLog.h"
 #include "Vectorise.h"
-#include "WindowSet.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace denoise
 {
@@ -16,24 +16,35 @@ namespace denoise
 namespace
 {
 
+// How far the minimum of the smoothed power sits below its mean for steady noise, at full
+// watching time, by the quality's base size (measured on steady noise).
+constexpr double BIAS_FAST = 1.5, BIAS_BALANCED = 1.78, BIAS_FINE = 2.25;
+
+// The steady-tone limit: nothing stands more than this (3 dB, in natural-log power) above the
+// mean of its neighbourhood.
+constexpr double PEAK_MARGIN = M_LN2;
+
+// Keeps a zero minimum finite inside the logarithm.
+constexpr double LOG_GUARD = 1e-30;
+
 double biasFor(int base)
 {
     if (base <= 1024)
-        return 1.5;
+        return BIAS_FAST;
     if (base <= 2048)
-        return 1.78;
-    return 2.25;
+        return BIAS_BALANCED;
+    return BIAS_FINE;
 }
 
-void warmUp(WindowSet& s) noexcept
+void warmUp(TrackerState& s, const double* psd) noexcept
 {
     const int nb = s.half + 1;
     const double count = s.tn + 1;
     for (int k = 0; k < nb; ++k)
-        s.sm[k] += (s.psd[k] - s.sm[k]) / count;
+        s.sm[k] += (psd[k] - s.sm[k]) / count;
 }
 
-void closeStretch(WindowSet& s) noexcept
+void closeStretch(TrackerState& s) noexcept
 {
     const int nb = s.half + 1;
     std::copy(s.actMin.begin(), s.actMin.end(), s.store.begin() + static_cast<long>(s.su) * nb);
@@ -50,13 +61,13 @@ void closeStretch(WindowSet& s) noexcept
     s.tv = 0;
 }
 
-void runningStep(WindowSet& s) noexcept
+void runningStep(TrackerState& s, const double* psd) noexcept
 {
     const int nb = s.half + 1;
     const double a = s.aS;
     for (int k = 0; k < nb; ++k)
     {
-        const double v = a * s.sm[k] + (1.0 - a) * s.psd[k];
+        const double v = a * s.sm[k] + (1.0 - a) * psd[k];
         s.sm[k] = v;
         s.actMin[k] = std::min(s.actMin[k], v);
     }
@@ -65,17 +76,17 @@ void runningStep(WindowSet& s) noexcept
 }
 
 // Leaves the corrected minimum in nAd and its natural logarithm in lg.
-void biasedMinimum(WindowSet& s, double b) noexcept
+void biasedMinimum(TrackerState& s, double b) noexcept
 {
     const int nb = s.half + 1;
     for (int k = 0; k < nb; ++k)
-        s.nAd[k] = b * std::min(s.actMin[k], s.minSt[k]) + 1e-30;
+        s.nAd[k] = b * std::min(s.actMin[k], s.minSt[k]) + LOG_GUARD;
     naturalLogs(s.nAd.data(), s.lg.data(), nb);
 }
 
-// 1 / n for every neighbourhood size the limit can meet (at most 2 x 48 + 1 bins): a multiply
-// per bin instead of a division, four times a window.
-constexpr int MAX_COUNT = 2 * 48 + 1;
+// 1 / n for every neighbourhood size the limit can meet (at most 2 x PEAK_REACH_MAX + 1 bins):
+// a multiply per bin instead of a division, four times a window.
+constexpr int MAX_COUNT = 2 * PEAK_REACH_MAX + 1;
 const std::array<double, MAX_COUNT + 1> INVERSE_COUNT = [] {
     std::array<double, MAX_COUNT + 1> a {};
     for (int i = 1; i <= MAX_COUNT; ++i)
@@ -90,7 +101,7 @@ void limitRun(double* lg, const double* cs, int from, int to, int w) noexcept
 {
     const double inv = INVERSE_COUNT[static_cast<size_t>(2 * w + 1)];
     for (int k = from; k < to; ++k)
-        lg[k] = std::min(lg[k], (cs[k + w + 1] - cs[k - w]) * inv + M_LN2);
+        lg[k] = std::min(lg[k], (cs[k + w + 1] - cs[k - w]) * inv + PEAK_MARGIN);
 }
 
 // The same for a bin whose neighbourhood meets an end of the spectrum.
@@ -98,12 +109,12 @@ void limitEdge(double* lg, const double* cs, int k, int w, int h) noexcept
 {
     const int lo = std::max(1, k - w);
     const int hi = std::min(h, k + w);
-    lg[k] = std::min(lg[k], (cs[hi + 1] - cs[lo]) * INVERSE_COUNT[static_cast<size_t>(hi - lo + 1)] + M_LN2);
+    lg[k] = std::min(lg[k], (cs[hi + 1] - cs[lo]) * INVERSE_COUNT[static_cast<size_t>(hi - lo + 1)] + PEAK_MARGIN);
 }
 
 // One pass over the bins from..to (within 1..h), against the prefix sums in cs.
 DENOISE_VECTOR_CLONES
-void limitPass(WindowSet& s, int from, int to) noexcept
+void limitPass(TrackerState& s, int from, int to) noexcept
 {
     const int h = s.half;
     double* lg = s.lg.data();
@@ -127,32 +138,32 @@ void limitPass(WindowSet& s, int from, int to) noexcept
     }
 }
 
-// The bins the limit has lowered so far (lg below the logarithm kept in tmp) lie in lo..hi;
+// The bins the limit has lowered so far (lg below the logarithm kept in lgBefore) lie in lo..hi;
 // false when there are none. Only the stretch from..to can hold new ones.
-bool loweredSpan(const WindowSet& s, int from, int to, int& lo, int& hi) noexcept
+bool loweredSpan(const TrackerState& s, int from, int to, int& lo, int& hi) noexcept
 {
     int a = from;
-    while (a <= to && !(s.lg[a] < s.tmp[a]))
+    while (a <= to && !(s.lg[a] < s.lgBefore[a]))
         ++a;
     if (a > to)
         return false;
     int b = to;
-    while (!(s.lg[b] < s.tmp[b]))
+    while (!(s.lg[b] < s.lgBefore[b]))
         --b;
     lo = a;
     hi = b;
     return true;
 }
 
-// A bin can only be lowered once something in its neighbourhood (at most 48 bins each way)
-// has been, so after the first pass each pass looks only at the bins within 48 of what has
-// been lowered so far, and the running sums are renewed from the first lowered bin on. The
-// logarithms before the limit are kept in tmp (free until the gain step fills it).
-void limitSteadyTones(WindowSet& s) noexcept
+// A bin can only be lowered once something in its neighbourhood (at most PEAK_REACH_MAX bins
+// each way) has been, so after the first pass each pass looks only at the bins within that
+// reach of what has been lowered so far, and the running sums are renewed from the first
+// lowered bin on. The logarithms before the limit are kept in lgBefore.
+void limitSteadyTones(TrackerState& s) noexcept
 {
     const int h = s.half;
-    constexpr int REACH = 48;
-    std::copy(s.lg.begin(), s.lg.end(), s.tmp.begin());
+    constexpr int REACH = PEAK_REACH_MAX;
+    std::copy(s.lg.begin(), s.lg.end(), s.lgBefore.begin());
     prefixSums(s.cs.data(), s.lg.data(), h);
     limitPass(s, 1, h);
     int lo = 0, hi = 0;
@@ -175,33 +186,50 @@ void limitSteadyTones(WindowSet& s) noexcept
 
 // Bins the limit left alone keep the minimum itself (what exp(ln(v)) gives back); only the
 // lowered ones need the exponential.
-void publishNoise(WindowSet& s) noexcept
+void publishNoise(TrackerState& s) noexcept
 {
     const int h = s.half;
     for (int k = 1; k <= h; ++k)
-        if (s.lg[k] < s.tmp[k])
+        if (s.lg[k] < s.lgBefore[k])
             s.nAd[k] = std::exp(s.lg[k]);
     s.nAd[0] = s.nAd[1];
 }
 
 } // namespace
 
-void buildTrackerConstants(WindowSet& s, int base)
+void TrackerState::build(int half_, double hopT, int base)
 {
-    s.sub = std::max(2, static_cast<int>(std::floor(0.25 / s.hopT + 0.5)));
-    s.warm = std::max(2, static_cast<int>(std::floor(TRACK_SMOOTH_S / s.hopT + 0.5)));
-    s.aS = std::exp(-s.hopT / TRACK_SMOOTH_S);
-    s.bias = biasFor(base);
-    for (int k = 0; k <= s.half; ++k)
-        s.wPk[k] = std::clamp(static_cast<int>(std::floor(0.1 * k + 0.5)), 8, 48);
+    half = half_;
+    const auto nb = static_cast<size_t>(half + 1);
+    for (auto* v : { &sm, &actMin, &minSt, &nAd, &lg, &lgBefore })
+        v->assign(nb, 0.0);
+    store.assign(SUBS * nb, 0.0);
+    cs.assign(nb + 1, 0.0);
+    wPk.assign(nb, 0);
+
+    sub = std::max(2, static_cast<int>(std::floor(STRETCH_S / hopT + 0.5)));
+    warm = std::max(2, static_cast<int>(std::floor(TRACK_SMOOTH_S / hopT + 0.5)));
+    aS = std::exp(-hopT / TRACK_SMOOTH_S);
+    bias = biasFor(base);
+    for (int k = 0; k <= half; ++k)
+        wPk[k] = std::clamp(static_cast<int>(std::floor(PEAK_REACH_SHARE * k + 0.5)), PEAK_REACH_MIN, PEAK_REACH_MAX);
+    clear();
+}
+
+void TrackerState::clear() noexcept
+{
+    for (auto* v : { &sm, &actMin, &nAd, &store })
+        std::fill(v->begin(), v->end(), 0.0);
+    std::fill(minSt.begin(), minSt.end(), std::numeric_limits<double>::infinity());
+    tn = tv = su = sf = tt = 0;
 }
 
 DENOISE_VECTOR_CLONES
-void trackNoise(WindowSet& s) noexcept
+void trackNoise(TrackerState& s, const double* psd) noexcept
 {
     if (s.tn < s.warm)
     {
-        warmUp(s);
+        warmUp(s, psd);
         ++s.tn;
         if (s.tn < s.warm)
             return;
@@ -211,7 +239,7 @@ void trackNoise(WindowSet& s) noexcept
     }
     else
     {
-        runningStep(s);
+        runningStep(s, psd);
         s.tt = std::min(s.tt + 1, SUBS * s.sub);
     }
 

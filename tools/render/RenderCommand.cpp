@@ -270,11 +270,11 @@ private:
         }
         if (! stateBlock.isEmpty())
             StateFile::restore(*processor, stateBlock);
-        if (options.reduction && ! setHostParameter(*processor, "reduction", *options.reduction, error))
+        if (options.reduction && ! setHostParameter(*processor, RenderOptions::REDUCTION.id, *options.reduction, error))
             return false;
-        if (options.sensitivity && ! setHostParameter(*processor, "threshold", *options.sensitivity, error))
+        if (options.sensitivity && ! setHostParameter(*processor, RenderOptions::SENSITIVITY.id, *options.sensitivity, error))
             return false;
-        if (options.bypass && ! setHostParameter(*processor, "bypass", 1.0, error))
+        if (options.bypass && ! setHostParameter(*processor, RenderOptions::BYPASS.id, 1.0, error))
             return false;
         return true;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "denoise/engine/Settings.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -27,8 +29,12 @@ struct RenderOptions
     juce::String demoDir;   // empty: the current directory
     bool help = false;
 
-    static constexpr double MIN_REDUCTION = 0.0, MAX_REDUCTION = 40.0;
-    static constexpr double MIN_SENSITIVITY = -12.0, MAX_SENSITIVITY = 18.0;
+    // The host parameters' ids and ranges, from the engine's settings they copy.
+    static constexpr const qiro::SettingInfo& REDUCTION = denoise::SETTINGS[denoise::REDUCTION];
+    static constexpr const qiro::SettingInfo& SENSITIVITY = denoise::SETTINGS[denoise::THRESHOLD];
+    static constexpr const qiro::SettingInfo& BYPASS = denoise::SETTINGS[denoise::BYPASS];
+    static constexpr double MIN_REDUCTION = REDUCTION.min, MAX_REDUCTION = REDUCTION.max;
+    static constexpr double MIN_SENSITIVITY = SENSITIVITY.min, MAX_SENSITIVITY = SENSITIVITY.max;
     static constexpr int MIN_BLOCK = 1, MAX_BLOCK = 65536;
 };
 

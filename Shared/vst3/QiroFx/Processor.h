@@ -31,10 +31,11 @@ double clean(float x) noexcept;
 class Processor
 {
 public:
-    // The positions of MIX (percent), OUTPUT (dB) and bypass (on above 0.5) in the settings
-    // values; an index below 0 or past numSettings means the engine has no such setting and
-    // the frame uses MIX 100, OUTPUT 0 dB and bypass off.
-    Processor(int numSettings = 10, int mixIndex = 5, int outIndex = 6, int bypassIndex = 9);
+    // How many settings values the engine has and the positions of MIX (percent), OUTPUT (dB)
+    // and bypass (on above 0.5) among them, as the engine's table of settings gives them; an
+    // index below 0 or past numSettings means the engine has no such setting and the frame
+    // uses MIX 100, OUTPUT 0 dB and bypass off.
+    Processor(int numSettings, int mixIndex, int outIndex, int bypassIndex);
     virtual ~Processor();
 
     Processor(const Processor&) = delete;

@@ -74,4 +74,24 @@ ParamSpec boolSpec(const juce::String& id, const juce::String& name)
     return spec;
 }
 
+ParamSpec specOf(const SettingInfo& setting)
+{
+    switch (setting.kind)
+    {
+        case ParamKind::Choice:
+        {
+            juce::StringArray names;
+            for (const char* choice : setting.choices)
+                if (choice != nullptr)
+                    names.add(choice);
+            return choiceSpec(setting.id, setting.name, names, (int) setting.def);
+        }
+        case ParamKind::Bool:
+            return boolSpec(setting.id, setting.name);
+        case ParamKind::Float:
+            break;
+    }
+    return floatSpec(setting.id, setting.name, setting.min, setting.max, setting.def, setting.unit, setting.style);
+}
+
 } // namespace qiro

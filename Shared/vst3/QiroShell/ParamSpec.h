@@ -1,12 +1,11 @@
 #pragma once
 
+#include "Shared/vst3/QiroFx/SettingInfo.h"
+
 #include <juce_core/juce_core.h>
 
 namespace qiro
 {
-
-enum class ParamKind : int { Float = 0, Choice = 1, Bool = 2 };
-enum class ParamStyle : int { Auto = 0, Plain = 1, Frequency = 2, Time = 3, Level = 4 };
 
 // One host parameter or engine setting, as a plain value.
 struct ParamSpec
@@ -29,5 +28,7 @@ ParamSpec floatSpec(const juce::String& id, const juce::String& name, float min,
                     const juce::String& unit, ParamStyle style = ParamStyle::Auto);
 ParamSpec choiceSpec(const juce::String& id, const juce::String& name, const juce::StringArray& choices, int defIndex);
 ParamSpec boolSpec(const juce::String& id, const juce::String& name);
+// The spec of an engine's setting, made by the helper its kind calls for.
+ParamSpec specOf(const SettingInfo& setting);
 
 } // namespace qiro

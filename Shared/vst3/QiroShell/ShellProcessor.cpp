@@ -130,8 +130,6 @@ void steadyCrossfade(juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<f
 
 } // namespace
 
-ShellProcessor::ShellProcessor() : ShellProcessor(&describe) {}
-
 ShellProcessor::ShellProcessor(std::function<PluginDescriptor()> makeDescriptor)
     : juce::AudioProcessor(makeBuses(makeDescriptor ? makeDescriptor() : PluginDescriptor())),
       descriptor(makeDescriptor ? makeDescriptor() : PluginDescriptor()),

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "denoise/engine/DenoiseEngine.h"
-#include "denoise/Plugin.h"
+#include "denoise/engine/Settings.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -16,20 +16,11 @@ namespace denoise::test
 
 using Settings = std::array<float, NUM_SETTINGS>;
 
-// The engine's own defaults, adaptive at Balanced.
+// The engine's own defaults, adaptive (at the table's Balanced).
 inline Settings defaultSettings()
 {
-    Settings s {};
-    s[REDUCTION] = 12.0f;
-    s[THRESHOLD] = 4.0f;
-    s[SMOOTHING] = 50.0f;
-    s[RELEASE] = 120.0f;
-    s[TILT] = 0.0f;
-    s[MIX] = 100.0f;
-    s[OUT] = 0.0f;
+    Settings s = defaultValues();
     s[MODE] = 1.0f;
-    s[QUALITY] = 1.0f;
-    s[BYPASS] = 0.0f;
     return s;
 }
 

@@ -34,8 +34,8 @@ TEST(GainConstants, SmoothingZeroLetsEveryWindowStandAlone)
     EXPECT_FALSE(c.soft);
     WindowSet s;
     s.build(2048, 2048, 48000);
-    updateSmoothingWidths(s, 0.0f);
-    for (int w : s.wSm)
+    updateSmoothingWidths(s.gainRule, 0.0f, s.binHz);
+    for (int w : s.gainRule.wSm)
         ASSERT_EQ(w, 0);
 }
 
@@ -57,28 +57,28 @@ TEST(SmoothingWidths, FullSmoothingSpansTwentyHertzPlusThreePercentCappedAt64)
 {
     WindowSet s;
     s.build(2048, 2048, 48000);
-    updateSmoothingWidths(s, 100.0f);
+    updateSmoothingWidths(s.gainRule, 100.0f, s.binHz);
     for (int k : { 0, 1, 100, 1000, 1024 })
-        EXPECT_EQ(s.wSm[k], std::min(64, static_cast<int>(20.0 / s.binHz + 0.5 + 0.03 * k))) << k;
-    EXPECT_EQ(s.wSm[0], 1);
-    EXPECT_EQ(s.wSm[1000], 31);
+        EXPECT_EQ(s.gainRule.wSm[k], std::min(64, static_cast<int>(20.0 / s.binHz + 0.5 + 0.03 * k))) << k;
+    EXPECT_EQ(s.gainRule.wSm[0], 1);
+    EXPECT_EQ(s.gainRule.wSm[1000], 31);
 
     WindowSet big;
     big.build(16384, 4096, 192000);
-    updateSmoothingWidths(big, 100.0f);
-    EXPECT_EQ(big.wSm[big.half], 64);
+    updateSmoothingWidths(big.gainRule, 100.0f, big.binHz);
+    EXPECT_EQ(big.gainRule.wSm[big.half], 64);
 }
 
 TEST(SmoothingWidths, AreRebuiltOnlyWhenTheSettingChanges)
 {
     WindowSet s;
     s.build(2048, 2048, 48000);
-    updateSmoothingWidths(s, 100.0f);
-    s.wSm[500] = -7;
-    updateSmoothingWidths(s, 100.0f);
-    EXPECT_EQ(s.wSm[500], -7);
-    updateSmoothingWidths(s, 99.0f);
-    EXPECT_NE(s.wSm[500], -7);
+    updateSmoothingWidths(s.gainRule, 100.0f, s.binHz);
+    s.gainRule.wSm[500] = -7;
+    updateSmoothingWidths(s.gainRule, 100.0f, s.binHz);
+    EXPECT_EQ(s.gainRule.wSm[500], -7);
+    updateSmoothingWidths(s.gainRule, 99.0f, s.binHz);
+    EXPECT_NE(s.gainRule.wSm[500], -7);
 }
 
 // ---- Floor ----------------------------------------------------------------------------------
@@ -94,8 +94,8 @@ TEST(Floor, ReductionZeroIsUnityEverywhere)
     s.build(2048, 2048, 48000);
     for (float tilt : { -100.0f, 0.0f, 100.0f })
     {
-        updateFloor(s, 0.0f, tilt);
-        for (double f : s.floor)
+        updateFloor(s.gainRule, 0.0f, tilt);
+        for (double f : s.gainRule.floor)
             ASSERT_EQ(f, 1.0);
     }
 }
@@ -114,15 +114,15 @@ TEST_P(FloorTilt, ShareOfTheReductionFollowsLogFrequency)
     const auto c = GetParam();
     WindowSet s;
     s.build(4096, 4096, 48000);
-    updateFloor(s, 40.0f, c.tilt);
+    updateFloor(s.gainRule, 40.0f, c.tilt);
     const int k = static_cast<int>(std::lround(binAt(s, c.hz)));
     const double hzOfBin = std::max(k * s.binHz, 1.0);
     // The bin's own frequency, which the rounding to a bin moved a little.
     const double x = std::clamp(std::log(hzOfBin / 20.0) / std::log(1000.0), 0.0, 1.0);
     const double t = c.tilt / 100.0;
     const double keep = t >= 0 ? 1.0 - t * x : 1.0 + t * (1.0 - x);
-    EXPECT_NEAR(-20.0 * std::log10(s.floor[k]), 40.0 * keep, 1e-9);
-    EXPECT_NEAR(-20.0 * std::log10(s.floor[k]), c.cutDb, 0.5) << c.hz << " Hz";
+    EXPECT_NEAR(-20.0 * std::log10(s.gainRule.floor[k]), 40.0 * keep, 1e-9);
+    EXPECT_NEAR(-20.0 * std::log10(s.gainRule.floor[k]), c.cutDb, 0.5) << c.hz << " Hz";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FloorTilt,
@@ -137,8 +137,8 @@ TEST(Floor, TiltBeyondItsRangeNeverRaisesTheGainAboveOne)
 {
     WindowSet s;
     s.build(2048, 2048, 48000);
-    updateFloor(s, 40.0f, 300.0f);
-    for (double f : s.floor)
+    updateFloor(s.gainRule, 40.0f, 300.0f);
+    for (double f : s.gainRule.floor)
         ASSERT_LE(f, 1.0);
 }
 
@@ -151,15 +151,15 @@ struct Rule
     Rule(float reduction, float smoothing, float release = 120.0f, float threshold = 0.0f)
     {
         s.build(2048, 2048, 48000);
-        nz.assign(s.psd.size(), 1e-6);
+        nz.assign(s.stft.psd.size(), 1e-6);
         c = gainConstants(threshold, smoothing, release, s.hopT);
-        updateSmoothingWidths(s, smoothing);
-        updateFloor(s, reduction, 0.0f);
+        updateSmoothingWidths(s.gainRule, smoothing, s.binHz);
+        updateFloor(s.gainRule, reduction, 0.0f);
     }
     double window()
     {
-        targetGains(s, nz.data(), c);
-        return smoothGains(s, c, c.soft);
+        targetGains(s.gainRule, s.stft.psd.data(), nz.data(), c);
+        return smoothGains(s.gainRule, c, c.soft);
     }
     GainConstants c;
 };
@@ -170,14 +170,14 @@ TEST(GainStep, QuickPathOpensAStandingOutBinInItsFirstWindow)
     {
         Rule r(40.0f, smoothing);
         // Let the estimate settle on plain noise first, so that prior is small.
-        std::fill(r.s.psd.begin(), r.s.psd.end(), 1e-6);
+        std::fill(r.s.stft.psd.begin(), r.s.stft.psd.end(), 1e-6);
         for (int i = 0; i < 50; ++i)
             r.window();
         // An instantaneous ratio of 100 over a wide stretch (so power smoothing keeps it).
         for (int k = 300; k <= 500; ++k)
-            r.s.psd[k] = 101.0 * r.nz[k];
-        targetGains(r.s, r.nz.data(), r.c);
-        EXPECT_GE(r.s.tmp[400], 14.4 / 15.4 - 1e-12) << "smoothing " << smoothing;
+            r.s.stft.psd[k] = 101.0 * r.nz[k];
+        targetGains(r.s.gainRule, r.s.stft.psd.data(), r.nz.data(), r.c);
+        EXPECT_GE(r.s.gainRule.tmp[400], 14.4 / 15.4 - 1e-12) << "smoothing " << smoothing;
     }
 }
 
@@ -187,18 +187,18 @@ std::vector<double> plainTargets(const WindowSet& s, const double* nz, const Gai
     const int h = s.half;
     std::vector<double> cs(static_cast<size_t>(h) + 2, 0.0), out(static_cast<size_t>(h) + 1);
     for (int k = 0; k <= h; ++k)
-        cs[k + 1] = cs[k] + s.psd[k];
+        cs[k + 1] = cs[k] + s.stft.psd[k];
     for (int k = 0; k <= h; ++k)
     {
-        const int w = s.wSm[k];
+        const int w = s.gainRule.wSm[k];
         const int lo = std::max(0, k - w), hi = std::min(h, k + w);
-        const double ps = w > 0 ? (cs[hi + 1] - cs[lo]) / (hi - lo + 1) : s.psd[k];
+        const double ps = w > 0 ? (cs[hi + 1] - cs[lo]) / (hi - lo + 1) : s.stft.psd[k];
         const double g = std::min(ps / (c.thr * nz[k] + 1e-30), 1e9);
         const double post = g > 1.0 ? g - 1.0 : 0.0;
         const double xi = std::max(std::max(c.beta * prior[k] + (1.0 - c.beta) * post, 0.15 * (post - 4.0)), 0.001);
         const double gw = xi / (1.0 + xi);
         prior[k] = std::min(1e6, gw * gw * g);
-        out[k] = std::max(gw, s.floor[k]);
+        out[k] = std::max(gw, s.gainRule.floor[k]);
     }
     return out;
 }
@@ -213,23 +213,23 @@ TEST(GainStep, TargetsMatchThePlainRuleAcrossWidthsAndEnds)
             WindowSet s;
             s.build(n, std::min(n, 4096), n > 4096 ? 192000.0 : 48000.0);
             const GainConstants c = gainConstants(2.0f, smoothing, 100.0f, s.hopT);
-            updateSmoothingWidths(s, smoothing);
-            updateFloor(s, 30.0f, 20.0f);
+            updateSmoothingWidths(s.gainRule, smoothing, s.binHz);
+            updateFloor(s.gainRule, 30.0f, 20.0f);
             std::mt19937 rng(static_cast<unsigned>(n) + static_cast<unsigned>(smoothing));
             std::exponential_distribution<double> e(1.0);
-            std::vector<double> nz(s.psd.size()), prior(s.psd.size(), 0.0);
+            std::vector<double> nz(s.stft.psd.size()), prior(s.stft.psd.size(), 0.0);
             double worst = 0.0;
             for (int i = 0; i < 20; ++i)
             {
-                for (size_t k = 0; k < s.psd.size(); ++k)
+                for (size_t k = 0; k < s.stft.psd.size(); ++k)
                 {
-                    s.psd[k] = e(rng) * (k % 97 == 0 ? 1e-2 : 1e-6);
+                    s.stft.psd[k] = e(rng) * (k % 97 == 0 ? 1e-2 : 1e-6);
                     nz[k] = 1e-6;
                 }
                 const auto want = plainTargets(s, nz.data(), c, prior);
-                targetGains(s, nz.data(), c);
+                targetGains(s.gainRule, s.stft.psd.data(), nz.data(), c);
                 for (int k = 0; k <= s.half; ++k)
-                    worst = std::max(worst, std::abs(s.tmp[k] / want[k] - 1.0));
+                    worst = std::max(worst, std::abs(s.gainRule.tmp[k] / want[k] - 1.0));
             }
             EXPECT_LT(worst, 1e-9) << "N " << n << " smoothing " << smoothing;
         }
@@ -239,9 +239,9 @@ TEST(GainStep, NoNoiseReferenceLetsTheSoundPass)
 {
     Rule r(40.0f, 50.0f);
     std::fill(r.nz.begin(), r.nz.end(), 0.0);
-    std::fill(r.s.psd.begin(), r.s.psd.end(), 1e-3);
-    targetGains(r.s, r.nz.data(), r.c);
-    for (double g : r.s.tmp)
+    std::fill(r.s.stft.psd.begin(), r.s.stft.psd.end(), 1e-3);
+    targetGains(r.s.gainRule, r.s.stft.psd.data(), r.nz.data(), r.c);
+    for (double g : r.s.gainRule.tmp)
         ASSERT_GT(g, 0.999999);
 }
 
@@ -252,17 +252,17 @@ TEST(GainStep, Reduction40NeverCutsABinByMoreThan40dB)
     std::uniform_real_distribution<double> decades(-12.0, 2.0);
     for (int i = 0; i < 200; ++i)
     {
-        for (size_t k = 0; k < r.s.psd.size(); ++k)
+        for (size_t k = 0; k < r.s.stft.psd.size(); ++k)
         {
-            r.s.psd[k] = std::pow(10.0, decades(rng));
+            r.s.stft.psd[k] = std::pow(10.0, decades(rng));
             r.nz[k] = std::pow(10.0, decades(rng));
         }
         r.window();
-        for (size_t k = 0; k < r.s.gain.size(); ++k)
+        for (size_t k = 0; k < r.s.gainRule.gain.size(); ++k)
         {
-            ASSERT_GE(r.s.tmp[k], 0.01 * (1 - 1e-12));
-            ASSERT_GE(r.s.gain[k], 0.01 * (1 - 1e-12));
-            ASSERT_LE(r.s.gain[k], 1.0 + 1e-12);
+            ASSERT_GE(r.s.gainRule.tmp[k], 0.01 * (1 - 1e-12));
+            ASSERT_GE(r.s.gainRule.gain[k], 0.01 * (1 - 1e-12));
+            ASSERT_LE(r.s.gainRule.gain[k], 1.0 + 1e-12);
         }
     }
 }
@@ -270,28 +270,28 @@ TEST(GainStep, Reduction40NeverCutsABinByMoreThan40dB)
 TEST(Smoothing, ReleaseZeroClosesAtOnceAndOpeningMovesTheAttackShare)
 {
     Rule r(40.0f, 0.0f, 0.0f);
-    std::fill(r.s.tmp.begin(), r.s.tmp.end(), 0.01);
-    smoothGains(r.s, r.c, false);
-    EXPECT_NEAR(r.s.gain[100], 0.01, 1e-15);
-    std::fill(r.s.tmp.begin(), r.s.tmp.end(), 1.0);
-    smoothGains(r.s, r.c, false);
-    EXPECT_NEAR(r.s.gain[100], 0.01 + 0.99 * r.c.aAtt, 1e-12);
+    std::fill(r.s.gainRule.tmp.begin(), r.s.gainRule.tmp.end(), 0.01);
+    smoothGains(r.s.gainRule, r.c, false);
+    EXPECT_NEAR(r.s.gainRule.gain[100], 0.01, 1e-15);
+    std::fill(r.s.gainRule.tmp.begin(), r.s.gainRule.tmp.end(), 1.0);
+    smoothGains(r.s.gainRule, r.c, false);
+    EXPECT_NEAR(r.s.gainRule.gain[100], 0.01 + 0.99 * r.c.aAtt, 1e-12);
 }
 
 TEST(Smoothing, AcrossFrequencyIsAQuarterHalfQuarterKernelOfTheTargets)
 {
     Rule r(40.0f, 50.0f, 0.0f);
     r.c.aAtt = r.c.aRel = 1.0;
-    std::fill(r.s.tmp.begin(), r.s.tmp.end(), 0.0);
-    r.s.tmp[10] = 1.0;
-    r.s.tmp[r.s.half] = 1.0;
-    const double sum = smoothGains(r.s, r.c, true);
-    EXPECT_DOUBLE_EQ(r.s.gain[9], 0.25);
-    EXPECT_DOUBLE_EQ(r.s.gain[10], 0.5);
-    EXPECT_DOUBLE_EQ(r.s.gain[11], 0.25);
-    EXPECT_DOUBLE_EQ(r.s.gain[12], 0.0);
+    std::fill(r.s.gainRule.tmp.begin(), r.s.gainRule.tmp.end(), 0.0);
+    r.s.gainRule.tmp[10] = 1.0;
+    r.s.gainRule.tmp[r.s.half] = 1.0;
+    const double sum = smoothGains(r.s.gainRule, r.c, true);
+    EXPECT_DOUBLE_EQ(r.s.gainRule.gain[9], 0.25);
+    EXPECT_DOUBLE_EQ(r.s.gainRule.gain[10], 0.5);
+    EXPECT_DOUBLE_EQ(r.s.gainRule.gain[11], 0.25);
+    EXPECT_DOUBLE_EQ(r.s.gainRule.gain[12], 0.0);
     // The top bin is its own upper neighbour.
-    EXPECT_DOUBLE_EQ(r.s.gain[r.s.half], 0.75);
+    EXPECT_DOUBLE_EQ(r.s.gainRule.gain[r.s.half], 0.75);
     EXPECT_DOUBLE_EQ(sum, 1.0 + 0.25 + 0.75);
 }
 

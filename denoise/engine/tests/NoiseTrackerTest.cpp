@@ -25,10 +25,10 @@ TEST_P(TrackerConstants, StretchAndWarmUpLengthsFollowTheHop)
     const auto c = GetParam();
     WindowSet s;
     s.build(c.n, c.base, c.fs);
-    EXPECT_EQ(s.sub, c.sub);
-    EXPECT_EQ(s.warm, c.warm);
-    EXPECT_DOUBLE_EQ(s.bias, c.bias);
-    EXPECT_DOUBLE_EQ(s.aS, std::exp(-s.hopT / 0.12));
+    EXPECT_EQ(s.tracker.sub, c.sub);
+    EXPECT_EQ(s.tracker.warm, c.warm);
+    EXPECT_DOUBLE_EQ(s.tracker.bias, c.bias);
+    EXPECT_DOUBLE_EQ(s.tracker.aS, std::exp(-s.hopT / 0.12));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TrackerConstants,
@@ -45,18 +45,18 @@ TEST(TrackerConstants, NeighbourhoodIsEightBinsOrATenthOfTheFrequencyAtMost48)
 {
     WindowSet s;
     s.build(2048, 2048, 48000);
-    EXPECT_EQ(s.wPk[0], 8);
-    EXPECT_EQ(s.wPk[84], 8);
-    EXPECT_EQ(s.wPk[85], 9);
-    EXPECT_EQ(s.wPk[200], 20);
-    EXPECT_EQ(s.wPk[474], 47);
-    EXPECT_EQ(s.wPk[475], 48);
-    EXPECT_EQ(s.wPk[1024], 48);
+    EXPECT_EQ(s.tracker.wPk[0], 8);
+    EXPECT_EQ(s.tracker.wPk[84], 8);
+    EXPECT_EQ(s.tracker.wPk[85], 9);
+    EXPECT_EQ(s.tracker.wPk[200], 20);
+    EXPECT_EQ(s.tracker.wPk[474], 47);
+    EXPECT_EQ(s.tracker.wPk[475], 48);
+    EXPECT_EQ(s.tracker.wPk[1024], 48);
 }
 
 void fill(WindowSet& s, double v)
 {
-    std::fill(s.psd.begin(), s.psd.end(), v);
+    std::fill(s.stft.psd.begin(), s.stft.psd.end(), v);
 }
 
 TEST(Tracker, BiasGrowsLinearlyOverSixStretchesAfterTheWarmUp)
@@ -64,18 +64,18 @@ TEST(Tracker, BiasGrowsLinearlyOverSixStretchesAfterTheWarmUp)
     WindowSet s;
     s.build(2048, 2048, 48000);
     fill(s, 1.0);
-    for (int i = 0; i < s.warm - 1; ++i)
+    for (int i = 0; i < s.tracker.warm - 1; ++i)
     {
-        trackNoise(s);
-        ASSERT_EQ(s.nAd[10], 0.0) << "warm-up window " << i;
+        trackNoise(s.tracker, s.stft.psd.data());
+        ASSERT_EQ(s.tracker.nAd[10], 0.0) << "warm-up window " << i;
     }
-    const int full = SUBS * s.sub;
+    const int full = SUBS * s.tracker.sub;
     for (int t = 0; t <= full + 20; ++t)
     {
-        trackNoise(s);
-        const double b = 1.0 + (s.bias - 1.0) * std::min(t, full) / full;
-        ASSERT_NEAR(s.nAd[10], b, 1e-12) << "window " << t << " after the warm-up";
-        ASSERT_NEAR(s.nAd[0], s.nAd[1], 0.0);
+        trackNoise(s.tracker, s.stft.psd.data());
+        const double b = 1.0 + (s.tracker.bias - 1.0) * std::min(t, full) / full;
+        ASSERT_NEAR(s.tracker.nAd[10], b, 1e-12) << "window " << t << " after the warm-up";
+        ASSERT_NEAR(s.tracker.nAd[0], s.tracker.nAd[1], 0.0);
     }
 }
 
@@ -83,7 +83,7 @@ TEST(Tracker, BiasGrowsLinearlyOverSixStretchesAfterTheWarmUp)
 void noiseWindow(WindowSet& s, std::mt19937& rng, double mean)
 {
     std::exponential_distribution<double> e(1.0 / mean);
-    for (auto& v : s.psd)
+    for (auto& v : s.stft.psd)
         v = e(rng);
 }
 
@@ -97,18 +97,18 @@ TEST(Tracker, SteadyToneStandsNoMoreThan3dBAboveItsNeighbourhood)
     {
         noiseWindow(s, rng, 1e-6);
         for (int k = tone - 1; k <= tone + 1; ++k)
-            s.psd[k] += 1e-2; // 40 dB over the noise
-        trackNoise(s);
+            s.stft.psd[k] += 1e-2; // 40 dB over the noise
+        trackNoise(s.tracker, s.stft.psd.data());
     }
-    const int w = s.wPk[tone];
+    const int w = s.tracker.wPk[tone];
     double mean = 0.0;
     for (int k = tone - w; k <= tone + w; ++k)
-        mean += std::log(s.nAd[k]);
+        mean += std::log(s.tracker.nAd[k]);
     mean /= 2 * w + 1;
     for (int k = tone - 1; k <= tone + 1; ++k)
     {
-        EXPECT_LE(std::log(s.nAd[k]), mean + std::log(2.0) + 0.05) << k;
-        EXPECT_LT(s.nAd[k], 1e-5) << k; // the floor stays with the noise, far below the tone
+        EXPECT_LE(std::log(s.tracker.nAd[k]), mean + std::log(2.0) + 0.05) << k;
+        EXPECT_LT(s.tracker.nAd[k], 1e-5) << k; // the floor stays with the noise, far below the tone
     }
 }
 
@@ -117,10 +117,10 @@ TEST(Tracker, SteadyToneStandsNoMoreThan3dBAboveItsNeighbourhood)
 std::vector<double> plainFloor(const WindowSet& s)
 {
     const int h = s.half;
-    const double b = 1.0 + (s.bias - 1.0) * s.tt / (SUBS * s.sub);
+    const double b = 1.0 + (s.tracker.bias - 1.0) * s.tracker.tt / (SUBS * s.tracker.sub);
     std::vector<double> lg(static_cast<size_t>(h) + 1), cs(static_cast<size_t>(h) + 2);
     for (int k = 0; k <= h; ++k)
-        lg[k] = std::log(b * std::min(s.actMin[k], s.minSt[k]) + 1e-30);
+        lg[k] = std::log(b * std::min(s.tracker.actMin[k], s.tracker.minSt[k]) + 1e-30);
     for (int pass = 0; pass < 4; ++pass)
     {
         cs[0] = 0.0;
@@ -128,8 +128,8 @@ std::vector<double> plainFloor(const WindowSet& s)
             cs[k + 1] = cs[k] + lg[k];
         for (int k = 1; k <= h; ++k)
         {
-            const int lo = std::max(1, k - s.wPk[k]);
-            const int hi = std::min(h, k + s.wPk[k]);
+            const int lo = std::max(1, k - s.tracker.wPk[k]);
+            const int hi = std::min(h, k + s.tracker.wPk[k]);
             lg[k] = std::min(lg[k], (cs[hi + 1] - cs[lo]) / (hi - lo + 1) + std::log(2.0));
         }
     }
@@ -154,17 +154,17 @@ TEST(Tracker, FloorMatchesThePlainRuleOnTonesAndNoise)
             // Tones near both ends and in the middle, some of them coming and going.
             for (int k : { 3, 4, 60, 61, s.half / 2, s.half - 20, s.half })
                 if (k % 3 != 0 || i % 20 < 10)
-                    s.psd[k] += 1e-3;
+                    s.stft.psd[k] += 1e-3;
             // A steady hump of partials, each a few dB over the next, where the limit's later
             // passes keep finding more to lower.
             for (int k = 200; k < 200 + 120; k += 3)
-                s.psd[k] += 1e-6 * (2.0 + (k % 7));
-            trackNoise(s);
-            if (s.tn < s.warm)
+                s.stft.psd[k] += 1e-6 * (2.0 + (k % 7));
+            trackNoise(s.tracker, s.stft.psd.data());
+            if (s.tracker.tn < s.tracker.warm)
                 continue;
             const auto want = plainFloor(s);
             for (int k = 0; k <= s.half; ++k)
-                worst = std::max(worst, std::abs(s.nAd[k] / want[k] - 1.0));
+                worst = std::max(worst, std::abs(s.tracker.nAd[k] / want[k] - 1.0));
         }
         EXPECT_LT(worst, 1e-9) << "N " << n;
     }
@@ -178,11 +178,11 @@ TEST(Tracker, FloorOfPlainNoiseSitsNearTheNoiseLevel)
     for (int i = 0; i < 400; ++i)
     {
         noiseWindow(s, rng, 1e-6);
-        trackNoise(s);
+        trackNoise(s.tracker, s.stft.psd.data());
     }
     double sumDb = 0.0;
     for (int k = 1; k <= s.half; ++k)
-        sumDb += 10.0 * std::log10(s.nAd[k] / 1e-6);
+        sumDb += 10.0 * std::log10(s.tracker.nAd[k] / 1e-6);
     EXPECT_NEAR(sumDb / s.half, 0.0, 2.0);
 }
 
@@ -197,12 +197,12 @@ struct Step
         const int settle = static_cast<int>(3.0 / s.hopT);
         fill(s, before);
         for (int i = 0; i < settle; ++i)
-            trackNoise(s);
+            trackNoise(s.tracker, s.stft.psd.data());
         fill(s, after);
         for (int i = 0; i < static_cast<int>(seconds / s.hopT); ++i)
         {
-            trackNoise(s);
-            level.push_back(s.nAd[20]);
+            trackNoise(s.tracker, s.stft.psd.data());
+            level.push_back(s.tracker.nAd[20]);
         }
     }
 };
@@ -212,17 +212,17 @@ TEST(Tracker, FollowsADropAsFastAsTheSmoothingAllows)
     Step st(1.0, 0.1, 1.0);
     for (size_t i = 0; i < st.level.size(); ++i)
     {
-        const double sm = 0.1 + 0.9 * std::pow(st.s.aS, static_cast<double>(i + 1));
-        ASSERT_NEAR(st.level[i] / (st.s.bias * sm), 1.0, 1e-9) << "window " << i;
+        const double sm = 0.1 + 0.9 * std::pow(st.s.tracker.aS, static_cast<double>(i + 1));
+        ASSERT_NEAR(st.level[i] / (st.s.tracker.bias * sm), 1.0, 1e-9) << "window " << i;
     }
     const size_t halfSecond = static_cast<size_t>(0.5 / st.s.hopT);
-    EXPECT_LT(10.0 * std::log10(st.level[halfSecond] / (st.s.bias * 0.1)), 1.0);
+    EXPECT_LT(10.0 * std::log10(st.level[halfSecond] / (st.s.tracker.bias * 0.1)), 1.0);
 }
 
 TEST(Tracker, FollowsARiseOnlyAfterTheLowStretchesHaveLeft)
 {
     Step st(0.1, 1.0, 2.5);
-    const double low = st.s.bias * 0.1;
+    const double low = st.s.tracker.bias * 0.1;
     for (size_t i = 0; i < st.level.size(); ++i)
     {
         const double t = static_cast<double>(i + 1) * st.s.hopT;
@@ -233,7 +233,7 @@ TEST(Tracker, FollowsARiseOnlyAfterTheLowStretchesHaveLeft)
         else if (t > 1.75 + st.s.hopT)
         {
             // Within 4 dB of the new level, from 10 dB below it.
-            ASSERT_GT(st.level[i], 0.4 * st.s.bias) << "at " << t << " s";
+            ASSERT_GT(st.level[i], 0.4 * st.s.tracker.bias) << "at " << t << " s";
         }
     }
 }

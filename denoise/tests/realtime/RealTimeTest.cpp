@@ -92,8 +92,8 @@ void betweenBlocks(WatchedRun& run, int block, juce::Random& random, const juce:
     auto& p = run.processor;
     if (block % 3 == 0)
     {
-        rig::setParam(p, "reduction", 40.0f * random.nextFloat());
-        rig::setParam(p, "threshold", -12.0f + 30.0f * random.nextFloat());
+        rig::setParam(p, "reduction", rig::within(denoise::REDUCTION, random.nextFloat()));
+        rig::setParam(p, "threshold", rig::within(denoise::THRESHOLD, random.nextFloat()));
     }
     if (block % 17 == 5)
         rig::setParam(p, "bypass", rig::getParam(p, "bypass") > 0.5f ? 0.0f : 1.0f);

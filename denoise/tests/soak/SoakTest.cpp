@@ -65,8 +65,8 @@ void randomTraffic(Session& s, juce::Random& random)
     auto& engine = *p.engine;
     switch (random.nextInt(40))
     {
-        case 0: rig::setParam(p, "reduction", 40.0f * random.nextFloat()); break;
-        case 1: rig::setParam(p, "threshold", -12.0f + 30.0f * random.nextFloat()); break;
+        case 0: rig::setParam(p, "reduction", rig::within(denoise::REDUCTION, random.nextFloat())); break;
+        case 1: rig::setParam(p, "threshold", rig::within(denoise::THRESHOLD, random.nextFloat())); break;
         case 2: rig::setParam(p, "bypass", random.nextBool() ? 1.0f : 0.0f); break;
         case 3: rig::setSwitch(engine, "learn", random.nextBool()); break;
         case 4: rig::setSwitch(engine, "listen", random.nextBool()); break;
@@ -99,7 +99,7 @@ TEST(ShellSoak, RandomMaterialAndAutomationStayFiniteAndBounded)
     long blocks = 0;
     while (budget.left())
     {
-        Session s(random, 40.0f * random.nextFloat());
+        Session s(random, rig::within(denoise::REDUCTION, random.nextFloat()));
         rig::Material material(random.nextInt64());
         material.chooseAny();
         const auto mono = random.nextInt(4) == 0;
@@ -171,7 +171,7 @@ TEST(ShellSoak, SmoothToneHasNoClicksAtReductionZeroAcrossBypassChanges)
             if (random.nextInt(10) == 0)
                 rig::setParam(s.processor, "bypass", random.nextBool() ? 1.0f : 0.0f);
             if (random.nextInt(10) == 0)
-                rig::setParam(s.processor, "threshold", -12.0f + 30.0f * random.nextFloat());
+                rig::setParam(s.processor, "threshold", rig::within(denoise::THRESHOLD, random.nextFloat()));
             if (random.nextInt(50) == 0)
                 rig::setSwitch(*s.processor.engine, "learn", random.nextBool());
             if (random.nextInt(8) == 0)
@@ -216,7 +216,7 @@ TEST(ShellSoak, ImpulsesStayAtTheReportedLatency)
             if (random.nextInt(10) == 0)
                 rig::setParam(s.processor, "bypass", random.nextBool() ? 1.0f : 0.0f);
             if (random.nextInt(10) == 0)
-                rig::setParam(s.processor, "threshold", -12.0f + 30.0f * random.nextFloat());
+                rig::setParam(s.processor, "threshold", rig::within(denoise::THRESHOLD, random.nextFloat()));
             if (random.nextInt(8) == 0)
             {
                 s.processor.timerCallback();

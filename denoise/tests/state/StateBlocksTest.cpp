@@ -3,6 +3,7 @@
 // regenerate them with
 //   denoise_state_tests --gtest_also_run_disabled_tests --gtest_filter='*WriteCheckedInBlocks'
 // and say so in the commit; when a test here fails otherwise, old projects would load wrongly.
+#include "denoise/engine/Settings.h"
 #include "denoise/tests/support/ShellRig.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,8 @@ juce::String learnedProfile()
 std::vector<Case> cases()
 {
     return {
-        { "fresh.bin", 12.0f, 4.0f, 0.0f, {}, 0.0, {}, [](qiro::ShellProcessor&) {} },
+        { "fresh.bin", denoise::SETTINGS[denoise::REDUCTION].def, denoise::SETTINGS[denoise::THRESHOLD].def,
+          denoise::SETTINGS[denoise::BYPASS].def, {}, 0.0, {}, [](qiro::ShellProcessor&) {} },
         { "page.bin", 27.5f, -6.0f, 1.0f, PAGE_TEXT, 1.25, {},
           [](qiro::ShellProcessor& p)
           {

@@ -4,6 +4,7 @@
 // the way a host sets them, engine messages as the page sends them, noise profiles, test
 // material and a play head.
 #include "Shared/vst3/QiroShell/ShellProcessor.h"
+#include "denoise/engine/Settings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -22,6 +23,13 @@ inline void setParam(qiro::ShellProcessor& processor, const char* id, float plai
 {
     if (auto* param = processor.parameterTree.getParameter(id))
         param->setValueNotifyingHost(param->convertTo0to1(plain));
+}
+
+// A value of a setting's range at share u (0..1) of the way up, for random automation.
+inline float within(denoise::Setting setting, float u)
+{
+    const auto& s = denoise::SETTINGS[setting];
+    return s.min + (s.max - s.min) * u;
 }
 
 inline float getParam(qiro::ShellProcessor& processor, const char* id)

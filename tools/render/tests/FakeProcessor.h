@@ -1,5 +1,7 @@
 #pragma once
 
+#include "denoise/engine/Settings.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <vector>
@@ -18,9 +20,14 @@ public:
                                    .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
           latency(latencyInSamples), gain(gainFactor)
     {
-        addParameter(reduction = new juce::AudioParameterFloat({ "reduction", 1 }, "Reduction", 0.0f, 40.0f, 12.0f));
-        addParameter(threshold = new juce::AudioParameterFloat({ "threshold", 1 }, "Sensitivity", -12.0f, 18.0f, 4.0f));
-        addParameter(bypass = new juce::AudioParameterBool({ "bypass", 1 }, "Bypass", false));
+        addParameter(reduction = floatParameter(denoise::SETTINGS[denoise::REDUCTION], "Reduction"));
+        addParameter(threshold = floatParameter(denoise::SETTINGS[denoise::THRESHOLD], "Sensitivity"));
+        addParameter(bypass = new juce::AudioParameterBool({ denoise::SETTINGS[denoise::BYPASS].id, 1 }, "Bypass", false));
+    }
+
+    static juce::AudioParameterFloat* floatParameter(const qiro::SettingInfo& s, const char* name)
+    {
+        return new juce::AudioParameterFloat({ s.id, 1 }, name, s.min, s.max, s.def);
     }
 
     // After this many blocks the processor reports another latency (its output keeps the first).

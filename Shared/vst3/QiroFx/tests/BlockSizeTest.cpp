@@ -12,7 +12,7 @@ namespace
 
 // A one-pole low-pass whose output comes out `delay` samples late: its output depends on all
 // of its history, so any slip in how blocks are cut shows.
-class DelayedOnePole : public Processor
+class DelayedOnePole : public TableEngine
 {
 public:
     static constexpr int delay = 300;

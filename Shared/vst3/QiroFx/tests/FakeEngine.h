@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Shared/vst3/QiroFx/Processor.h"
+#include "denoise/engine/Settings.h"
 
 #include <array>
 #include <functional>
@@ -9,9 +10,11 @@
 namespace qiro::fx::test
 {
 
-inline constexpr int MIX = 5, OUT = 6, BYPASS = 9;
+// The frame's tests run with the denoiser's layout of settings, read from its table.
+inline constexpr int NUM_SETTINGS = denoise::NUM_SETTINGS;
+inline constexpr int MIX = denoise::MIX, OUT = denoise::OUT, BYPASS = denoise::BYPASS;
 
-using Settings = std::array<float, 10>;
+using Settings = std::array<float, NUM_SETTINGS>;
 
 inline Settings settings(float mix = 100.0f, float outDb = 0.0f, float bypass = 0.0f)
 {
@@ -22,12 +25,23 @@ inline Settings settings(float mix = 100.0f, float outDb = 0.0f, float bypass = 
     return s;
 }
 
-// An engine whose behaviour the test sets and whose hook calls it records. Single-threaded use
-// unless a test says otherwise.
-class FakeEngine : public Processor
+// A frame engine with that layout unless a test gives one of its own.
+class TableEngine : public Processor
 {
 public:
-    using Processor::Processor;
+    TableEngine() : Processor(NUM_SETTINGS, MIX, OUT, BYPASS) {}
+    TableEngine(int numSettings_, int mixIndex_, int outIndex_, int bypassIndex_)
+        : Processor(numSettings_, mixIndex_, outIndex_, bypassIndex_)
+    {
+    }
+};
+
+// An engine whose behaviour the test sets and whose hook calls it records. Single-threaded use
+// unless a test says otherwise.
+class FakeEngine : public TableEngine
+{
+public:
+    using TableEngine::TableEngine;
 
     // What the engine does.
     int latencyValue = 0;

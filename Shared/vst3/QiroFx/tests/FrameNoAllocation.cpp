@@ -13,7 +13,7 @@ namespace
 {
 
 // An engine that does its work without recording anything, so that only the frame can allocate.
-class QuietEngine : public Processor
+class QuietEngine : public TableEngine
 {
 public:
     int latencyValue = 480;

@@ -157,7 +157,7 @@ TEST(VarnEngine, ShortMapLeavesTheFramesOtherSettingsAtZero)
 }
 
 // The idle thread's values must never leak into what process hands the frame.
-class ThreadCheckingEngine : public fx::Processor
+class ThreadCheckingEngine : public fx::test::TableEngine
 {
 public:
     std::atomic<int> idleCalls { 0 }, idleMismatches { 0 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Shared/vst3/QiroShell/ShellProcessor.h"
+#include "denoise/engine/Settings.h"
 
 #include <functional>
 #include <memory>
@@ -88,13 +89,20 @@ private:
     const float* sideRight = nullptr;
 };
 
+// A host parameter made from one of the denoiser's settings (its table) under a host name.
+inline qiro::ParamSpec hostParam(denoise::Setting setting, const char* name)
+{
+    auto spec = qiro::specOf(denoise::SETTINGS[setting]);
+    spec.name = name;
+    return spec;
+}
+
 // The product's three host parameters on a test engine.
 inline qiro::PluginDescriptor testDescriptor(std::shared_ptr<EngineLog> log, bool engineBypass)
 {
     qiro::PluginDescriptor d;
-    d.params = { qiro::floatSpec("reduction", "Reduction", 0.0f, 40.0f, 12.0f, "dB", qiro::ParamStyle::Level),
-                 qiro::floatSpec("threshold", "Sensitivity", -12.0f, 18.0f, 4.0f, "dB", qiro::ParamStyle::Level),
-                 qiro::boolSpec("bypass", "Bypass") };
+    d.params = { hostParam(denoise::REDUCTION, "Reduction"), hostParam(denoise::THRESHOLD, "Sensitivity"),
+                 hostParam(denoise::BYPASS, "Bypass") };
     d.engineBypass = engineBypass;
     d.createEngine = [log] { return std::make_unique<FakeEngine>(log); };
     return d;

@@ -1,0 +1,213 @@
+#include "ShortTimeTransform.h"
+
+#include "Vectorise.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace denoise
+{
+
+void ShortTimeTransform::build(int n)
+{
+    size = n;
+    mask = n - 1;
+    hop = n / 4;
+    half = n / 2;
+
+    const auto N = static_cast<size_t>(n);
+    win.assign(N, 0.0);
+    for (size_t i = 0; i < N; ++i)
+        win[i] = std::sin(M_PI * (static_cast<double>(i) + 0.5) / n);
+    // Four sine-squared windows a quarter apart add up to 2; the inverse transform's division by
+    // N rides here too.
+    const double scale = 1.0 / n;
+    winOut.assign(N, 0.0);
+    for (size_t i = 0; i < N; ++i)
+        winOut[i] = 0.5 * win[i] * scale;
+
+    for (auto* v : { &inL, &inR, &outL, &outR })
+        v->assign(N, 0.0);
+    psd.assign(static_cast<size_t>(half + 1), 0.0);
+    fft.build(n);
+    clear();
+}
+
+void ShortTimeTransform::clear() noexcept
+{
+    for (auto* v : { &inL, &inR, &outL, &outR })
+        std::fill(v->begin(), v->end(), 0.0);
+    pos = opos = fill = 0;
+}
+
+void ShortTimeTransform::process(double* L, double* R, int n, SpectralRule& rule) noexcept
+{
+    int i = 0;
+    while (i < n)
+    {
+        const int m = std::min(n - i, hop - fill);
+        exchangeRings(L + i, R + i, m);
+        i += m;
+        fill += m;
+        if (fill >= hop)
+        {
+            fill = 0;
+            window(rule);
+        }
+    }
+}
+
+// Input into the rings, delayed output out of them (its place cleared for the next sums), in
+// straight runs between the ring ends.
+void ShortTimeTransform::exchangeRings(double* L, double* R, int m) noexcept
+{
+    int done = 0;
+    while (done < m)
+    {
+        const int run = std::min({ m - done, size - pos, size - opos });
+        double* l = L + done;
+        double* r = R + done;
+        std::copy(l, l + run, inL.data() + pos);
+        std::copy(r, r + run, inR.data() + pos);
+        double* oL = outL.data() + opos;
+        double* oR = outR.data() + opos;
+        std::copy(oL, oL + run, l);
+        std::copy(oR, oR + run, r);
+        std::fill(oL, oL + run, 0.0);
+        std::fill(oR, oR + run, 0.0);
+        pos = (pos + run) & mask;
+        opos = (opos + run) & mask;
+        done += run;
+    }
+}
+
+void ShortTimeTransform::window(SpectralRule& rule) noexcept
+{
+    if (!windowInput())
+    {
+        rule.silentWindow();
+        return;
+    }
+    fft.forward();
+    const double* g = rule.gains(psd.data(), spectrumPower());
+    if (g == nullptr)
+        return;
+    applyGains(g);
+    fft.inverseUnscaled();
+    overlapAdd();
+}
+
+// A sum of the per-sample energies is zero exactly when every one of them is: each is a sum of
+// squares, so +0 or at least the smallest normal (or inf, NaN) whatever the denormal mode, and
+// adding such values to a running sum never rounds it back to zero. So the first sample with
+// energy ends the search, and a ring of sound is seldom read further than its first sample.
+bool ShortTimeTransform::anyEnergy() const noexcept
+{
+    const double* l = inL.data();
+    const double* r = inR.data();
+    for (int i = 0; i < size; ++i)
+        if (l[i] * l[i] + r[i] * r[i] != 0.0)
+            return true;
+    return false;
+}
+
+// Windows the ring, oldest sample first, into the transform's input: left in the real part,
+// right in the imaginary part. False (and nothing written) when the ring is all zero.
+DENOISE_VECTOR_CLONES
+bool ShortTimeTransform::windowInput() noexcept
+{
+    if (!anyEnergy())
+        return false;
+    const int n = size;
+    const int first = n - pos;
+    const double* w = win.data();
+    double* z = fft.time();
+    const auto copy = [z, w](int to, const double* l, const double* r, int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            z[2 * (to + i)] = l[i] * w[to + i];
+            z[2 * (to + i) + 1] = r[i] * w[to + i];
+        }
+    };
+    copy(0, inL.data() + pos, inR.data() + pos, first);
+    copy(first, inL.data(), inR.data(), pos);
+    return true;
+}
+
+// Power of both channels per bin, taken apart from the one packed transform: bins k and N - k
+// together hold left and right.
+DENOISE_VECTOR_CLONES
+double ShortTimeTransform::spectrumPower() noexcept
+{
+    const int n = size;
+    const int h = half;
+    const double* z = fft.spectrum();
+    double* p = psd.data();
+    const double scale = 1.0 / (2.0 * n);
+    const auto bin = [z, p, scale](int k, int j) {
+        p[k] = (z[2 * k] * z[2 * k] + z[2 * k + 1] * z[2 * k + 1] + z[2 * j] * z[2 * j]
+                + z[2 * j + 1] * z[2 * j + 1]) * scale;
+    };
+    // Bins 0 and h are their own mirrors. The rest pair with N - k: bins 1..h-1 first, then
+    // their mirrors h+1..N-1 added on in the same order as in bin(), each run unmasked and in
+    // forward steps through the transform so that it vectorises.
+    bin(0, n & mask);
+    bin(h, (n - h) & mask);
+    for (int k = 1; k < h; ++k)
+        p[k] = z[2 * k] * z[2 * k] + z[2 * k + 1] * z[2 * k + 1];
+    double* pm = p + n;
+    for (int j = h + 1; j < n; ++j)
+        pm[-j] = (pm[-j] + z[2 * j] * z[2 * j] + z[2 * j + 1] * z[2 * j + 1]) * scale;
+    // Summed apart and in bin order, so the sum rounds as it always has.
+    double total = 0.0;
+    for (int k = 0; k <= h; ++k)
+        total += p[k];
+    return total;
+}
+
+// One real gain per bin, the same at +f and -f and for both channels, keeps the channels
+// apart on the way back.
+DENOISE_VECTOR_CLONES
+void ShortTimeTransform::applyGains(const double* g) noexcept
+{
+    const int n = size;
+    const int h = half;
+    double* z = fft.spectrum();
+    z[0] *= g[0];
+    z[1] *= g[0];
+    z[2 * h] *= g[h];
+    z[2 * h + 1] *= g[h];
+    // Two plain runs, bins 1..h-1 and bins h+1..N-1 (gain of N - j), so that each vectorises.
+    for (int k = 1; k < h; ++k)
+    {
+        z[2 * k] *= g[k];
+        z[2 * k + 1] *= g[k];
+    }
+    const double* gm = g + n;
+    for (int j = h + 1; j < n; ++j)
+    {
+        z[2 * j] *= gm[-j];
+        z[2 * j + 1] *= gm[-j];
+    }
+}
+
+// The inverse transform's division by N rides on the window weight.
+DENOISE_VECTOR_CLONES
+void ShortTimeTransform::overlapAdd() noexcept
+{
+    const int n = size;
+    const int first = n - opos;
+    const double* hw = winOut.data();
+    const double* z = fft.time();
+    const auto add = [hw, z](int from, double* l, double* r, int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            l[i] += z[2 * (from + i)] * hw[from + i];
+            r[i] += z[2 * (from + i) + 1] * hw[from + i];
+        }
+    };
+    add(0, outL.data() + opos, outR.data() + opos, first);
+    add(first, outL.data(), outR.data(), opos);
+}
+
+} // namespace denoise
