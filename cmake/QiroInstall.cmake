@@ -1,5 +1,5 @@
-# Installing and packaging the three deliverables: the VST3 bundle, the stand-alone program
-# (with its desktop entry and icon) and the renderer.
+# Installing and packaging the deliverables: the VST3 bundle, the stand-alone program (with its
+# desktop entry and icon) and the renderer; the LV2 bundle's rules are beside (QiroLv2Install).
 #
 #   cmake --install build/release                      # system: /usr/local/lib/vst3, /usr/local/bin
 #   cmake --install build/release --prefix /usr        # /usr/lib/vst3, /usr/bin
@@ -41,7 +41,7 @@ set(CPACK_PACKAGE_VENDOR "Qiro Audios")
 set(CPACK_PACKAGE_CONTACT "Qiro Audios")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Ambrel Denoise Varn: real-time broadband noise reduction")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Takes steady background noise (hiss, room tone, tape and amplifier noise) out of mono or\nstereo audio. A VST3 plug-in (/usr/lib/vst3), a stand-alone program for JACK or ALSA and\nvarn-render, a command-line renderer running the same processor on audio files.")
+    "Takes steady background noise (hiss, room tone, tape and amplifier noise) out of mono or\nstereo audio. VST3 and LV2 plug-ins (/usr/lib/vst3, /usr/lib/lv2), a stand-alone program for\nJACK or ALSA and varn-render, a command-line renderer running the same processor on audio files.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Staged through DESTDIR, so that the bundle goes where the package puts it whatever the build
 # folder is.

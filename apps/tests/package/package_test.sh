@@ -40,6 +40,7 @@ files=(
     "./usr/bin/$name"
     "./usr/bin/varn-render"
     "./usr/lib/vst3/Ambrel Denoise Varn.vst3/Contents/x86_64-linux/Ambrel Denoise Varn.so"
+    "./usr/lib/lv2/Ambrel Denoise Varn.lv2/manifest.ttl"
     "./usr/share/applications/$name.desktop"
     "./usr/share/icons/hicolor/scalable/apps/$name.svg"
     "./usr/share/doc/$name/copyright"
