@@ -24,6 +24,8 @@ HOME="$work/home" cmake --install "$build" --prefix "$work/home/.local" >"$work/
 [ ! -e "$work/home/.local/lib/lv2" ] || fail "a user install also put the bundle under the prefix"
 
 for dir in "$work/system/usr/lib/lv2" "$work/home/.lv2"; do
-    LV2_PATH="$dir" "$lv2info" "$uri" | grep -q "Name: *Ambrel Denoise Varn" || fail "lilv does not find the bundle in $dir"
+    # Read whole: grep -q leaving early would end lv2info by SIGPIPE, a failure under pipefail.
+    LV2_PATH="$dir" "$lv2info" "$uri" >"$work/info.txt" 2>&1 || true
+    grep -q "Name: *Ambrel Denoise Varn" "$work/info.txt" || fail "lilv does not find the bundle in $dir"
 done
 echo "LV2 bundle: installed under lib/lv2 and into ~/.lv2"
