@@ -14,7 +14,7 @@ module.exports = [
         },
     },
     {
-        files: ["eslint.config.js", "**/tests/**/*.js"],
+        files: ["eslint.config.js", "**/tests/**/*.js", "bench/**/*.js"],
         languageOptions: {
             ecmaVersion: 2022,
             sourceType: "commonjs",

@@ -362,6 +362,102 @@
         return value;
     }
 
+    // ---- the browser preview's own sounds: bells and drums in tape hiss
+
+    const TUNE = [[2.0, 587.33], [3.0, 698.46], [4.0, 880], [5.0, 783.99],
+        [6.2, 698.46], [7.2, 587.33], [8.2, 523.25], [9.2, 587.33]];
+    const BELL = [[1, 0.16, 1.0], [2.0, 0.07, 0.6], [2.76, 0.05, 0.4], [5.4, 0.025, 0.2]];
+    const BASS = [[2.0, 146.83], [6.2, 116.54], [8.2, 130.81]];
+    const BASS_PARTIALS = [[1, 0.12, 1.4], [2, 0.05, 0.6]];
+
+    // Tape hiss at an RMS level in dB, added to every channel of the buffer.
+    function addTapeHiss(buffer, levelDb) {
+        const n = buffer.length;
+        const hiss = new Float64Array(n);
+        const target = Math.pow(10, levelDb / 20);
+        for (let c = 0; c < buffer.numberOfChannels; c++) {
+            const random = mulberry32(31 + 101 * c);
+            let b0 = 0, b1 = 0, b2 = 0, sum = 0;
+            for (let i = 0; i < n; i++) {
+                const w = random() * 2 - 1;
+                b0 = 0.99765 * b0 + 0.099046 * w;
+                b1 = 0.963 * b1 + 0.2965164 * w;
+                b2 = 0.57 * b2 + 1.0526913 * w;
+                hiss[i] = 0.7 * (b0 + b1 + b2 + 0.1848 * w) + 0.6 * w;
+                sum += hiss[i] * hiss[i];
+            }
+            const rms = Math.sqrt(sum / n);
+            const gain = rms > 0 ? target / rms : 0;
+            const out = buffer.getChannelData(c);
+            for (let i = 0; i < n; i++) out[i] += Math.fround(hiss[i] * gain);
+        }
+        return buffer;
+    }
+
+    // A decaying sine from a two-pole resonator, its first sample one after `start`. Each
+    // sample is rounded to 32 bits before it is added, as a float buffer adds it.
+    function addPartial(buffer, start, hz, amp, decay, gl, gr) {
+        const rate = buffer.sampleRate;
+        if (hz > 0.45 * rate) return;
+        const w = 2 * Math.PI * hz / rate;
+        const r = Math.exp(-1 / (decay * rate));
+        const a1 = 2 * r * Math.cos(w), a2 = r * r;
+        const first = start + 1;
+        const last = Math.min(buffer.length, first + Math.ceil(8 * decay * rate));
+        const L = buffer.getChannelData(0), R = buffer.getChannelData(1);
+        let y = amp * Math.sin(w), previous = 0;
+        for (let i = first; i < last; i++) {
+            L[i] += Math.fround(y * gl);
+            R[i] += Math.fround(y * gr);
+            const next = a1 * y - a2 * previous;
+            previous = y;
+            y = next;
+        }
+    }
+
+    // The bell tune with its bass line, 12 s, fading out over the last 0.5 s (no hiss yet).
+    function bellTune(ctx) {
+        const rate = ctx.sampleRate;
+        const buffer = ctx.createBuffer(2, Math.round(12 * rate), rate);
+        TUNE.forEach(([at, hz], i) => {
+            const pan = i % 2 === 0 ? -0.2 : 0.2;
+            for (const [mul, amp, decay] of BELL)
+                addPartial(buffer, Math.round(at * rate), hz * mul, amp, decay, 1 - pan, 1 + pan);
+        });
+        for (const [at, hz] of BASS)
+            for (const [mul, amp, decay] of BASS_PARTIALS) addPartial(buffer, Math.round(at * rate), hz * mul, amp, decay, 1, 1);
+        // A linear fade stepped in 32-bit floats.
+        const n = buffer.length;
+        const fade = Math.min(n, Math.round(0.5 * rate));
+        const step = Math.fround(-1 / fade);
+        for (let c = 0; c < 2; c++) {
+            const d = buffer.getChannelData(c);
+            let g = 1;
+            for (let i = n - fade; i < n; i++) {
+                d[i] *= g;
+                g = Math.fround(g + step);
+            }
+        }
+        return buffer;
+    }
+
+    const bells = (ctx) => ({ main: addTapeHiss(bellTune(ctx), -40) });
+
+    // 1.5 s of hiss alone, then the shared drum loop twice at 0.8, all in hiss at -38 dB.
+    function drums(ctx) {
+        const rate = ctx.sampleRate;
+        const loop = window.Ambrel.sounds.drumLoop(ctx);
+        const lead = Math.round(1.5 * rate);
+        const buffer = ctx.createBuffer(2, lead + 2 * loop.length, rate);
+        for (let c = 0; c < 2; c++) {
+            const from = loop.getChannelData(c);
+            const to = buffer.getChannelData(c);
+            for (let k = 0; k < 2; k++)
+                for (let i = 0; i < from.length; i++) to[lead + k * from.length + i] = from[i] * 0.8;
+        }
+        return { main: addTapeHiss(buffer, -38) };
+    }
+
     // The browser preview plays its own sound through the script twin of the processor.
     function createPreview(k, S) {
         const Ambrel = window.Ambrel;
@@ -386,6 +482,7 @@
                 if (d && d.type === "meter") ingest(S, d, performance.now());
             },
             onReady: postState,
+            custom: { bells, drums },
         });
         return { preview, postState };
     }
@@ -466,6 +563,7 @@
     window.DenoiseVarn = {
         NB, STEP, buildScene, heightAt, fogDensity, morningDensity, knobRest, readingText, meterShare,
         createState, ingest, stepFog, drawScene, createShown, mustRepaint, markShown, STILL_MS, makeBackdrop,
+        addTapeHiss, bellTune, bells, drums,
     };
 
     // The running face's live state, for a look from the outside (the page's tests).

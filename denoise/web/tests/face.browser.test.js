@@ -80,7 +80,7 @@ test("the page's structure, texts and title", async () => {
         meters: ["In", "Lifted", "Out"],
         meterIds: ["mIn", "mCut", "mOut"],
         sources: ["bells=Bells in tape hiss", "drums=Drums in hiss", "pink=Pink noise", "file=Audio file\u2026"],
-        previewShown: false,
+        previewShown: true, // in a plain browser the preview plays through the script twin
         fonts: texts.fonts,
         scene: [860, 302],
     });
