@@ -121,13 +121,12 @@ void limitPass(TrackerState& s, const double* src, int from, int to) noexcept
     const int h = s.half;
     double* lg = s.lg.data();
     const double* cs = s.cs.data();
-    const auto first = std::partition_point(s.runs.begin(), s.runs.end(),
-                                            [from](const LimitRun& r) { return r.last < from; });
-    for (auto r = first; r != s.runs.end() && r->first <= to; ++r)
+    const BinRun* end = s.runs.data() + s.runCount;
+    for (const BinRun* r = runFrom(s.runs.data(), s.runCount, from); r != end && r->first <= to; ++r)
     {
         const int a = std::max(from, r->first);
         const int b = std::min(to, r->last);
-        if (r->w >= 0)
+        if (!r->edge)
             limitRun(lg, src, cs, a, b + 1, r->w);
         else
             for (int k = a; k <= b; ++k)
@@ -135,21 +134,6 @@ void limitPass(TrackerState& s, const double* src, int from, int to) noexcept
     }
 }
 
-// Cuts bins 1..h into the runs limitPass walks.
-void buildRuns(TrackerState& s)
-{
-    const int h = s.half;
-    s.runs.clear();
-    for (int k = 1; k <= h; ++k)
-    {
-        const int w = s.wPk[static_cast<size_t>(k)];
-        const int runW = (k - w < 1 || k + w > h) ? -1 : w;
-        if (!s.runs.empty() && s.runs.back().w == runW && s.runs.back().last == k - 1)
-            s.runs.back().last = k;
-        else
-            s.runs.push_back({ k, k, runW });
-    }
-}
 
 // The bins the limit has lowered so far (lg below the logarithm kept in lgBefore) lie in lo..hi;
 // false when there are none. Only the stretch from..to can hold new ones.
@@ -227,7 +211,8 @@ void TrackerState::build(int half_, double hopT, int base)
     bias = biasFor(base);
     for (int k = 0; k <= half; ++k)
         wPk[k] = std::clamp(static_cast<int>(std::floor(PEAK_REACH_SHARE * k + 0.5)), PEAK_REACH_MIN, PEAK_REACH_MAX);
-    buildRuns(*this);
+    runs.assign(nb, BinRun {});
+    runCount = cutBinRuns(wPk.data(), 1, half, 1, half, runs.data());
     clear();
 }
 

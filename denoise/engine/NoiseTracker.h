@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BinRuns.h"
+
 #include <vector>
 
 namespace denoise
@@ -18,13 +20,6 @@ inline constexpr int PEAK_PASSES = 4;           // passes of the steady-tone lim
 inline constexpr int PEAK_REACH_MIN = 8;        // least half-width of a bin's neighbourhood, in bins
 inline constexpr int PEAK_REACH_MAX = 48;       // most half-width of a bin's neighbourhood, in bins
 inline constexpr double PEAK_REACH_SHARE = 0.1; // a tenth of the bin's frequency to each side
-
-// Bins first..last of the steady-tone limit that share a half-width w and whose neighbourhoods
-// lie wholly inside the spectrum; w < 0 marks bins whose neighbourhood meets an end.
-struct LimitRun
-{
-    int first = 0, last = 0, w = 0;
-};
 
 // The tracker's state for one window size: arrays of nb = half + 1 values over the bins, built
 // once, cleared with the window set.
@@ -45,7 +40,8 @@ struct TrackerState
     std::vector<double> store;      // SUBS x nb: the minima of the last stretches
     std::vector<double> cs;         // nb + 1 prefix sums of lg
     std::vector<int> wPk;           // half-width, in bins, of each bin's neighbourhood
-    std::vector<LimitRun> runs;     // bins 1..half in runs of the limit, in order
+    std::vector<BinRun> runs;       // bins 1..half in runs of wPk for the limit, in order
+    int runCount = 0;
     int sub = 0;                    // windows per stretch
     int warm = 0;                   // windows of warm-up
     double aS = 0.0;                // smoothing factor per window
