@@ -1,4 +1,4 @@
-#include "HostedPlugin.h"
+#include "LoadPlugin.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -8,11 +8,9 @@
 
 using varnhost::HostedPlugin;
 
-namespace
-{
 // On a hosted VST3 instance even hasEditor() creates the plug-in's view, and a web view without
 // a display takes the host down; so this runs only when asked for, under a display.
-bool editorRunRequested()
+bool varnhost::editorRunRequested()
 {
     const char* wanted = std::getenv("VARN_HOST_EDITOR");
     if (wanted == nullptr || std::atoi(wanted) != 1)
@@ -25,6 +23,10 @@ bool editorRunRequested()
 #endif
 }
 
+using varnhost::editorRunRequested;
+
+namespace
+{
 void runMessageLoop(int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);

@@ -16,4 +16,7 @@ inline std::unique_ptr<HostedPlugin> loadOrFail()
     return plugin;
 }
 
+// True when the editor cases were asked for (VARN_HOST_EDITOR=1) and there is a window system.
+bool editorRunRequested();
+
 } // namespace varnhost

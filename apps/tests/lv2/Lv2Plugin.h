@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace varnlv2
+{
+
+// One instance of an LV2 plug-in with stereo audio, an event port each way and a latency port,
+// hosted through lilv with nothing but the features the plug-in requires. Driven from one
+// thread: run blocks, read the latency port, save and restore its state.
+class Lv2Plugin
+{
+public:
+    // Looks the URI up on LV2_PATH and instantiates it; null with the reason in problem.
+    static std::unique_ptr<Lv2Plugin> load(const std::string& uri, double rate, uint32_t maxBlock,
+                                           std::string& problem);
+    ~Lv2Plugin();
+
+    // Processes `frames` (at most the maximum block) from two input channels into two outputs.
+    void run(const float* const in[2], float* const out[2], uint32_t frames);
+    int latency() const { return static_cast<int>(latencyPort); }
+
+    // The state as the plug-in stores it: property URI to its value's bytes (all plain strings).
+    using State = std::map<std::string, std::string>;
+    bool save(State& state);
+    bool restore(const State& state);
+
+    // Instantiates the plug-in's own UI inside the window `parent`, as an embedding host does,
+    // lets it run `idleCalls` idle calls and closes it; false when it could not be created.
+    bool openAndCloseUi(uintptr_t parent, int idleCalls);
+
+    uint32_t map(const char* uri);
+    std::string unmap(uint32_t id) const;
+
+private:
+    struct Impl;
+    explicit Lv2Plugin(std::unique_ptr<Impl>);
+    std::unique_ptr<Impl> impl;
+    float latencyPort = -1.0f;
+};
+
+} // namespace varnlv2

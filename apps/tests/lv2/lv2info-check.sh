@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# What lilv's lv2info shows of the bundle on LV2_PATH: its name and maker, stereo audio in and
+# out, the event ports that carry the parameters, and the latency on its own port.
+#   lv2info-check.sh LV2INFO URI
+set -uo pipefail
+info=$("$1" "$2" 2>&1)
+status=0
+expect() {
+    if ! grep -Eq -- "$1" <<<"$info"; then
+        echo "lv2info does not show: $1"
+        status=1
+    fi
+}
+expect '^\s*Name:\s+Ambrel Denoise Varn$'
+expect '^\s*Author:\s+Qiro Audios$'
+expect '^\s*Has latency:\s+yes, reported by port [0-9]+$'
+for symbol in audio_in_1 audio_in_2 audio_out_1 audio_out_2 in out latency; do
+    expect "^\s*Symbol:\s+$symbol$"
+done
+expect 'lv2core#reportsLatency'
+expect 'ext/state#interface'
+expect 'extensions/ui#X11UI'
+if grep -Eq 'Author (Email|Homepage):' <<<"$info"; then
+    echo "lv2info shows an author e-mail or home page the product does not have"
+    status=1
+fi
+if ((status)); then printf '%s\n' "$info"; fi
+exit $status

@@ -1,0 +1,23 @@
+# Installing the LV2 bundle, beside the other deliverables' rules.
+#
+#   cmake --install build/release --prefix /usr        # /usr/lib/lv2 (as the Debian package has it)
+#   cmake --install build/release --prefix ~/.local    # user: ~/.lv2
+#
+# Hosts look for LV2 bundles in /usr/lib/lv2, /usr/local/lib/lv2 and ~/.lv2 (or LV2_PATH), so a
+# prefix inside the home folder puts the bundle into ~/.lv2. That is decided when installing,
+# since the prefix may be given only then; a staged install (DESTDIR, as packaging does) keeps
+# the prefix's folder.
+
+if(NOT TARGET AmbrelDenoiseVarn_LV2)
+    return()
+endif()
+
+install(CODE "
+    set(qiro_lv2_dir \"\${CMAKE_INSTALL_PREFIX}/lib/lv2\")
+    if(NOT DEFINED ENV{DESTDIR} AND DEFINED ENV{HOME} AND NOT \"\$ENV{HOME}\" STREQUAL \"/\"
+       AND \"\${CMAKE_INSTALL_PREFIX}/\" MATCHES \"^\$ENV{HOME}/\")
+        set(qiro_lv2_dir \"\$ENV{HOME}/.lv2\")
+    endif()
+    file(INSTALL DESTINATION \"\${qiro_lv2_dir}\" TYPE DIRECTORY USE_SOURCE_PERMISSIONS
+         FILES \"$<TARGET_FILE_DIR:AmbrelDenoiseVarn_LV2>\")
+")
