@@ -61,6 +61,7 @@ void closeStretch(TrackerState& s) noexcept
     s.tv = 0;
 }
 
+DENOISE_VECTOR_CLONES
 void runningStep(TrackerState& s, const double* psd) noexcept
 {
     const int nb = s.half + 1;
