@@ -20,6 +20,8 @@ if [ "$(cat "$base/commit" 2>/dev/null)" != "$commit" ]; then
     git -C "$ROOT" archive "$commit" | tar -x -C "$base/src"
     echo "$commit" > "$base/commit"
 fi
+# The page's npm packages, which configuring needs, are this tree's.
+if [ -d "$ROOT/node_modules" ]; then ln -sfn "$ROOT/node_modules" "$base/src/node_modules"; fi
 rm -rf "$base/src/bench"
 cp -r "$ROOT/bench" "$base/src/bench"
 ( cd "$base/src"; export CCACHE_BASEDIR="$base/src"
