@@ -3,6 +3,8 @@
 #include "Shared/vst3/QiroFx/VarnEngine.h"
 #include "denoise/engine/DenoiseEngine.h"
 
+#include <BinaryData.h>
+
 namespace denoise
 {
 
@@ -60,6 +62,8 @@ qiro::PluginDescriptor qiro::describe()
                  denoise::hostParam(settings, denoise::BYPASS, "Bypass") };
     d.bypassId = "bypass";
     d.engineBypass = true;
+    d.webResources = { BinaryData::namedResourceList, BinaryData::namedResourceListSize,
+                       &BinaryData::getNamedResource, &BinaryData::getNamedResourceOriginalFilename };
     d.createEngine = &denoise::createEngine;
     return d;
 }

@@ -1,14 +1,20 @@
 #include "RenderCommand.h"
 
 #include "AudioFiles.h"
+#include "BatchRun.h"
 #include "DemoSignal.h"
 #include "HostParameters.h"
 #include "LevelMeter.h"
+#include "NoiseProfile.h"
 #include "Progress.h"
 #include "Renderer.h"
 #include "SampleScaling.h"
 #include "StateFile.h"
 
+#include "Shared/vst3/QiroFx/Engine.h"
+#include "denoise/engine/Settings.h"
+
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -94,14 +100,142 @@ public:
     int run()
     {
         const bool ok = options.demo ? runDemo() : runFile();
+        if (! ok && options.json)
+            console.out(failureJson() + "\n");
         return ok ? 0 : 1;
     }
+
+    // How long the opening a warm-up plays is: the adaptive estimate looks back 1.5 s.
+    static constexpr double WARM_UP_S = 2.0;
 
 private:
     bool fail(const juce::String& message)
     {
+        lastError = message;
         console.err(PREFIX + "error: " + message + "\n");
         return false;
+    }
+
+    juce::String failureJson() const
+    {
+        auto* o = new juce::DynamicObject();
+        o->setProperty("input", options.demo ? juce::String() : resolve(options.inputPath).getFullPathName());
+        o->setProperty("ok", false);
+        o->setProperty("error", lastError);
+        return juce::JSON::toString(juce::var(o), true);
+    }
+
+    // The engine settings of this run: the ones given, and Learned noise when a profile is used.
+    EngineValues engineValues() const
+    {
+        auto values = options.engineValues;
+        if (options.usesProfile())
+            values[denoise::MODE] = 0.0f;
+        return values;
+    }
+
+    // The noise profile to render with, learned or read, before anything is rendered.
+    bool prepareProfile(const juce::File& in, juce::AudioFormatReader& reader, juce::String& error)
+    {
+        if (options.profileIn.isNotEmpty())
+            return NoiseProfile::read(resolve(options.profileIn), profileText, error);
+        if (options.learnFile.isNotEmpty())
+        {
+            const auto file = resolve(options.learnFile);
+            auto learnReader = files.openForReading(file, error);
+            if (learnReader == nullptr)
+                return false;
+            return learnFrom(file, *learnReader, 0, learnReader->lengthInSamples, error);
+        }
+        if (options.learnFrom)
+        {
+            const double fs = reader.sampleRate;
+            const auto start = (juce::int64) std::llround(options.learnFrom->first * fs);
+            const auto end = juce::jmin(reader.lengthInSamples, (juce::int64) std::llround(options.learnFrom->second * fs));
+            if (start >= end)
+            {
+                error = "the noise stretch " + juce::String(options.learnFrom->first) + ":"
+                        + juce::String(options.learnFrom->second) + " s lies beyond the end of '"
+                        + in.getFullPathName() + "' (" + juce::String((double) reader.lengthInSamples / fs, 2) + " s)";
+                return false;
+            }
+            if (! learnFrom(in, reader, start, end, error))
+                return false;
+        }
+        return true;
+    }
+
+    bool learnFrom(const juce::File& file, juce::AudioFormatReader& reader, juce::int64 start, juce::int64 end,
+                   juce::String& error)
+    {
+        const auto format = AudioFiles::formatOf(reader);
+        if (format.numChannels > 2)
+        {
+            error = "'" + file.getFullPathName() + "' has " + juce::String(format.numChannels)
+                    + " channels; only mono and stereo files can be processed";
+            return false;
+        }
+        auto learner = makeProcessor ? makeProcessor(engineValues()) : nullptr;
+        if (learner == nullptr)
+        {
+            error = "the processor could not be created";
+            return false;
+        }
+        const Renderer::Material material { format.numChannels, format.sampleRate, end - start };
+        auto read = [&](juce::AudioBuffer<float>& block, juce::int64 at, int n)
+        {
+            return SampleScaling::read(reader, block, start + at, n);
+        };
+        profileText = NoiseProfile::learn(*learner, material, read, options.blockSize, error);
+        if (profileText.isEmpty())
+        {
+            error = "no noise profile learned from '" + file.getFileName() + "': " + error;
+            return false;
+        }
+        return true;
+    }
+
+    // Where the profile is to be saved: never onto one of the run's files.
+    bool checkProfileTarget(const std::vector<juce::File>& taken, juce::String& error)
+    {
+        if (options.profileOut.isEmpty())
+            return true;
+        const auto target = resolve(options.profileOut);
+        for (const auto& f : taken)
+            if (sameFile(target, f))
+            {
+                error = "the profile file '" + target.getFullPathName()
+                        + "' is one of the run's audio or state files; choose another name for --save-profile";
+                return false;
+            }
+        if (target.isDirectory())
+        {
+            error = "cannot write the profile '" + target.getFullPathName() + "': it is a folder";
+            return false;
+        }
+        return checkTarget(target, error);
+    }
+
+    bool saveProfile(std::optional<PendingOutput>& pending, juce::String& error)
+    {
+        if (options.profileOut.isEmpty())
+            return true;
+        auto text = profileText;
+        if (auto* engine = engineOf(*processor); engine != nullptr && text.isEmpty())
+            text = engine->stateText();
+        if (text.isEmpty())
+        {
+            error = "there is no noise profile to save: give --learn-from, --learn-file or --profile";
+            return false;
+        }
+        pending.emplace(resolve(options.profileOut));
+        const auto file = pending->temporary.getFile();
+        if (! file.replaceWithText(text + "\n") || file.loadFileAsString().trimEnd() != text)
+        {
+            error = "writing the profile '" + pending->target.getFullPathName() + "' failed (is the disk full?)";
+            return false;
+        }
+        return true;
     }
 
     bool runFile()
@@ -126,6 +260,15 @@ private:
             return fail("'" + in.getFullPathName() + "' has " + juce::String(format.numChannels)
                         + " channels; only mono and stereo files can be processed");
         if (! readState({ in }, { out }, error))
+            return fail(error);
+        std::vector<juce::File> taken { in, out };
+        if (options.stateOut.isNotEmpty())
+            taken.push_back(resolve(options.stateOut));
+        if (options.stateIn.isNotEmpty())
+            taken.push_back(resolve(options.stateIn));
+        if (! checkProfileTarget(taken, error))
+            return fail(error);
+        if (! prepareProfile(in, *reader, error))
             return fail(error);
 
         if (warning.isNotEmpty())
@@ -202,11 +345,13 @@ private:
         for (auto* output : outputs)
             if (! checkWritten(*output, job.material, error))
                 return fail(error);
-        std::optional<PendingOutput> state;
-        if (! saveState(state, error))
+        std::optional<PendingOutput> state, profile;
+        if (! saveState(state, error) || ! saveProfile(profile, error))
             return fail(error);
         if (state)
             outputs.push_back(&*state);
+        if (profile)
+            outputs.push_back(&*profile);
         for (auto* output : outputs)
             if (! commit(*output, error))
                 return fail(error);
@@ -262,7 +407,7 @@ private:
     // parameters the user asked for.
     bool prepareProcessor(juce::String& error)
     {
-        processor = makeProcessor ? makeProcessor() : nullptr;
+        processor = makeProcessor ? makeProcessor(engineValues()) : nullptr;
         if (processor == nullptr)
         {
             error = "the processor could not be created";
@@ -276,14 +421,28 @@ private:
             return false;
         if (options.bypass && ! setHostParameter(*processor, RenderOptions::BYPASS.id, 1.0, error))
             return false;
+        if (options.listen && ! NoiseProfile::listen(*processor, error))
+            return false;
+        if (profileText.isNotEmpty() && ! NoiseProfile::apply(*processor, profileText, error))
+        {
+            if (options.profileIn.isNotEmpty())
+                error = "'" + resolve(options.profileIn).getFullPathName() + "' is " + error;
+            return false;
+        }
         return true;
     }
 
-    bool render(juce::AudioFormatWriter& writer, const juce::File& target, const Renderer::Material& material,
+    bool render(juce::AudioFormatWriter& writer, const juce::File& target, const Renderer::Material& opening,
                 const Renderer::Source& read, Outcome& outcome, juce::String& error)
     {
+        // A render with a profile starts primed too, so that it reduces from the first sample.
+        auto material = opening;
+        if (options.warmUp || options.usesProfile())
+            material.warmUp = (juce::int64) std::llround(WARM_UP_S * material.sampleRate);
+
         Renderer renderer(*processor, options.blockSize);
-        Progress progress(Progress::wanted(console.errIsTerminal, (double) material.length / material.sampleRate),
+        Progress progress(! console.progress
+                              && Progress::wanted(console.errIsTerminal, (double) material.length / material.sampleRate),
                           console.err);
 
         bool stopped = false, writeFailed = false;
@@ -308,7 +467,14 @@ private:
         auto job = [&]
         {
             outcome.result = renderer.render(material, source, sink,
-                                             [&](juce::int64 done, juce::int64 total) { progress.update(done, total); });
+                                             [&](juce::int64 done, juce::int64 total)
+                                             {
+                                                 if (console.progress)
+                                                     console.progress(total > 0 ? (double) done / (double) total : 1.0);
+                                                 else
+                                                     progress.update(done, total);
+                                             },
+                                             read);
         };
 
         const double start = juce::Time::getMillisecondCounterHiRes();
@@ -380,6 +546,8 @@ private:
     void report(const juce::File& out, const Outcome& o)
     {
         const double speed = o.seconds > 0.0 ? o.audioSeconds / o.seconds : 0.0;
+        if (options.json)
+            return console.out(summaryJson(out, o, speed) + "\n");
         console.out(out.getFileName() + ": " + juce::String(o.audioSeconds, 1) + " s, "
                     + juce::String(o.sampleRate, 0) + " Hz, " + (o.numChannels == 1 ? "mono" : "stereo")
                     + "; in RMS " + LevelMeter::describe(o.input.rmsDb()) + ", peak "
@@ -389,6 +557,26 @@ private:
                     + (speed > 0.0 ? juce::String(speed, 1) : juce::String("-")) + " s of audio per s\n");
     }
 
+    juce::String summaryJson(const juce::File& out, const Outcome& o, double speed) const
+    {
+        auto level = [](double db) { return std::isfinite(db) ? juce::var(std::round(db * 100.0) / 100.0) : juce::var(); };
+        auto* j = new juce::DynamicObject();
+        j->setProperty("input", options.demo ? juce::String() : resolve(options.inputPath).getFullPathName());
+        j->setProperty("output", out.getFullPathName());
+        j->setProperty("ok", true);
+        j->setProperty("seconds", o.audioSeconds);
+        j->setProperty("sampleRate", o.sampleRate);
+        j->setProperty("channels", o.numChannels);
+        j->setProperty("inRmsDb", level(o.input.rmsDb()));
+        j->setProperty("inPeakDb", level(o.input.peakDb()));
+        j->setProperty("outRmsDb", level(o.output.rmsDb()));
+        j->setProperty("outPeakDb", level(o.output.peakDb()));
+        j->setProperty("latency", o.result.latency);
+        j->setProperty("speed", std::round(speed * 10.0) / 10.0);
+        j->setProperty("profile", options.usesProfile());
+        return juce::JSON::toString(juce::var(j), true);
+    }
+
     const RenderOptions& options;
     const ProcessorFactory& makeProcessor;
     const Console& console;
@@ -396,6 +584,8 @@ private:
 
     AudioFiles files;
     juce::MemoryBlock stateBlock;
+    juce::String profileText;
+    juce::String lastError;
     std::unique_ptr<juce::AudioProcessor> processor;
 };
 
@@ -421,6 +611,8 @@ int runCommandLine(const juce::StringArray& args, const ProcessorFactory& makePr
         console.out(usageText());
         return 0;
     }
+    if (parsed.options.batch())
+        return runBatch(parsed.options, makeProcessor, console);
     return runRenderCommand(parsed.options, makeProcessor, console, audioThread);
 }
 

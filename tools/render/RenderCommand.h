@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineEdition.h"
 #include "RenderOptions.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -18,9 +19,12 @@ struct Console
     std::function<void(const juce::String&)> err;
     bool errIsTerminal = false;
     std::function<bool()> interrupted;
+    // When set, told the share of the current file done (0..1) instead of drawing a bar.
+    std::function<void(double share)> progress;
 };
 
-using ProcessorFactory = std::function<std::unique_ptr<juce::AudioProcessor>()>;
+// Makes the processor for a run, with the engine settings the run sets (none: the plug-in's).
+using ProcessorFactory = std::function<std::unique_ptr<juce::AudioProcessor>(const EngineValues& values)>;
 
 // Runs the rendering job and returns when it is done. A host renders on an audio thread while
 // its message thread keeps the processor's timers going; empty means: on the calling thread.

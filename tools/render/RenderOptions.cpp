@@ -2,6 +2,8 @@
 
 #include "AudioFiles.h"
 
+#include "denoise/engine/Settings.h"
+
 #include <cmath>
 
 namespace qiro::render
@@ -42,6 +44,23 @@ bool looksLikeNumber(const juce::String& text)
 juce::String describeRange(double lo, double hi)
 {
     return juce::String(lo) + " to " + juce::String(hi);
+}
+
+// The engine settings the renderer opens up, by option name; ranges and defaults come from the
+// engine's settings table.
+struct EngineOption
+{
+    const char* name;
+    int setting;
+};
+constexpr EngineOption ENGINE_OPTIONS[] = {
+    { "--smoothing", denoise::SMOOTHING }, { "--release", denoise::RELEASE }, { "--tilt", denoise::TILT },
+    { "--mix", denoise::MIX },             { "--out", denoise::OUT },
+};
+
+const qiro::SettingInfo& settingSpec(int setting)
+{
+    return denoise::SETTINGS[(size_t) setting];
 }
 
 class Parser
@@ -99,22 +118,96 @@ private:
             o.stateIn = fileValue(name, inlineValue);
         else if (name == "--save-state")
             o.stateOut = fileValue(name, inlineValue);
+        else if (const auto* option = engineOption(name))
+            takeSetting(name, inlineValue, option->setting);
+        else if (name == "--quality")
+            takeQuality(name, inlineValue);
+        else if (name == "--listen")
+            o.listen = true;
+        else if (name == "--learn-from")
+            takeLearnRange(name, inlineValue);
+        else if (name == "--learn-file")
+            o.learnFile = fileValue(name, inlineValue);
+        else if (name == "--profile")
+            o.profileIn = fileValue(name, inlineValue);
+        else if (name == "--save-profile")
+            o.profileOut = fileValue(name, inlineValue);
+        else if (name == "--warm-up")
+            o.warmUp = true;
+        else if (name == "-o" || name == "--output-dir")
+            o.outputDir = fileValue(name, inlineValue);
+        else if (name == "-j" || name == "--jobs")
+            takeJobs(name, inlineValue);
+        else if (name == "--json")
+            o.json = true;
         else
             return fail("unknown option '" + arg + "' (see --help)");
 
-        if (inlineValue && (name == "--help" || name == "-h" || name == "--bypass"))
+        static const juce::StringArray switches { "--help", "-h", "--bypass", "--listen", "--warm-up", "--json" };
+        if (inlineValue && switches.contains(name))
             fail("option " + name + " takes no value");
     }
 
     void takePositional(const juce::String& arg)
     {
-        auto& o = result.options;
-        if (o.inputPath.isEmpty())
-            o.inputPath = arg;
-        else if (o.outputPath.isEmpty())
-            o.outputPath = arg;
-        else
-            fail("unexpected argument '" + arg + "': give one input and one output file");
+        positionals.add(arg);
+    }
+
+    static const EngineOption* engineOption(const juce::String& name)
+    {
+        for (const auto& option : ENGINE_OPTIONS)
+            if (name == option.name)
+                return &option;
+        return nullptr;
+    }
+
+    void takeSetting(const juce::String& name, const std::optional<juce::String>& inlineValue, int setting)
+    {
+        const auto& spec = settingSpec(setting);
+        if (auto v = number(name, inlineValue, spec.min, spec.max))
+            result.options.engineValues[setting] = (float) *v;
+    }
+
+    void takeQuality(const juce::String& name, const std::optional<juce::String>& inlineValue)
+    {
+        auto text = value(name, inlineValue);
+        if (! text)
+            return;
+        juce::StringArray choices;
+        for (const char* choice : settingSpec(denoise::QUALITY).choices)
+            if (choice != nullptr)
+                choices.add(juce::String(choice).toLowerCase());
+        const int chosen = choices.indexOf(text->toLowerCase());
+        if (chosen < 0)
+            return fail(name + ": '" + *text + "' is not one of " + choices.joinIntoString("|"));
+        result.options.engineValues[denoise::QUALITY] = (float) chosen;
+    }
+
+    void takeLearnRange(const juce::String& name, const std::optional<juce::String>& inlineValue)
+    {
+        auto text = value(name, inlineValue);
+        if (! text)
+            return;
+        const auto start = parseNumber(text->upToFirstOccurrenceOf(":", false, false));
+        const auto end = parseNumber(text->fromFirstOccurrenceOf(":", false, false));
+        if (! text->containsChar(':') || ! start || ! end)
+            return fail(name + ": '" + *text + "' is not START:END in seconds");
+        if (*start < 0.0 || *end <= *start)
+            return fail(name + ": " + *text + " is not a stretch (0 <= START < END)");
+        result.options.learnFrom = std::make_pair(*start, *end);
+    }
+
+    void takeJobs(const juce::String& name, const std::optional<juce::String>& inlineValue)
+    {
+        auto text = value(name, inlineValue);
+        if (! text)
+            return;
+        auto v = parseNumber(*text);
+        if (! v || *v != std::floor(*v))
+            return fail(name + ": '" + *text + "' is not a whole number");
+        if (*v < 1 || *v > RenderOptions::MAX_JOBS)
+            return fail(name + ": " + *text + " is out of range (" + describeRange(1, RenderOptions::MAX_JOBS) + ")");
+        result.options.jobs = (int) *v;
     }
 
     void takeDemo(const std::optional<juce::String>& inlineValue)
@@ -194,20 +287,47 @@ private:
         auto& o = result.options;
         if (o.help)
             return;
-        if (o.demo && o.inputPath.isNotEmpty())
+        if (o.learnFrom && o.learnFile.isNotEmpty())
+            return fail("give either --learn-from or --learn-file, not both");
+        if (o.profileIn.isNotEmpty() && (o.learnFrom || o.learnFile.isNotEmpty()))
+            return fail("--profile and learning a profile (--learn-from, --learn-file) exclude each other");
+        if (o.batch())
+            return checkBatch();
+        if (o.demo && ! positionals.isEmpty())
             return fail("--demo takes no input or output file (only a folder)");
-        if (o.inputPath.isEmpty())
+        if (positionals.size() > 2)
+            return fail("unexpected argument '" + positionals[2] + "': give one input and one output file");
+        if (positionals.isEmpty())
         {
+            if (o.usesProfile() || o.profileOut.isNotEmpty())
+                return fail("a noise profile needs an input file: varn-render IN OUT --learn-from START:END");
             o.demo = true;
             return;
         }
-        if (o.outputPath.isEmpty())
-            fail("missing output file: varn-render IN OUT [options]");
+        o.inputPath = positionals[0];
+        if (positionals.size() < 2)
+            return fail("missing output file: varn-render IN OUT [options]");
+        o.outputPath = positionals[1];
+    }
+
+    void checkBatch()
+    {
+        auto& o = result.options;
+        if (o.demo)
+            return fail("--demo cannot be combined with -o");
+        if (positionals.isEmpty())
+            return fail("no input files: varn-render -o DIR IN... [options]");
+        if (o.stateOut.isNotEmpty())
+            return fail("--save-state takes a single input, not a batch (-o)");
+        if (o.profileOut.isNotEmpty())
+            return fail("--save-profile takes a single input, not a batch (-o)");
+        o.inputs = positionals;
     }
 
     const juce::StringArray& args;
     int index = 0;
     bool optionsEnded = false;
+    juce::StringArray positionals;
     ParsedOptions result;
 };
 
@@ -234,6 +354,7 @@ juce::String usageText()
 
 Usage:
   varn-render IN OUT [options]     process IN and write OUT
+  varn-render -o DIR IN... [opts]  process every IN (a folder: its audio files) into DIR
   varn-render --demo [DIR]         write the built-in demo (bells in tape hiss) into DIR
   varn-render                      same as --demo into the current folder
 
@@ -254,10 +375,48 @@ Options:
                       (default 4)
   --bypass            pass the sound through unprocessed (still delayed and aligned)
   --block N           samples per processing block, 1 to 65536 (default 512)
-  --state FILE        load a saved plug-in state before rendering; --reduction,
-                      --sensitivity and --bypass given here override what it holds
+  --state FILE        load a saved plug-in state, or a host's VST3 preset of this plug-in
+                      (.vstpreset), before rendering; --reduction, --sensitivity and
+                      --bypass given here override what it holds
   --save-state FILE   write the plug-in state after the run (a failed write keeps the
                       previous FILE)
+
+Engine settings (the plug-in's values unless given; without any of these options the output
+is exactly the plug-in's):
+  --quality Q         fast, balanced or fine (default balanced; finer resolves tones better,
+                      with a longer delay)
+  --smoothing PCT     how steady the reduction is in time and across frequency (less
+                      "musical noise", softer transients), 0 to 100 (default 50)
+  --release MS        how fast the reduction closes again after a sound, 0 to 500 ms
+                      (default 120)
+  --tilt PCT          spare the highs (+) or the lows (-) from the reduction: at +100 none
+                      at 20 kHz, at -100 none at 20 Hz; -100 to 100 (default 0)
+  --mix PCT           processed share of the output, 0 to 100 (default 100)
+  --out DB            output gain, -24 to 24 dB (default 0)
+  --listen            write what is removed instead of what is kept
+
+Noise profile (the render then uses the learned noise instead of tracking it, and starts
+primed as with --warm-up):
+  --learn-from S:E    learn the noise from seconds S to E of IN, which must be noise alone
+                      (at least 0.5 s of sound)
+  --learn-file FILE   learn the noise from all of FILE
+  --profile FILE      use a profile saved with --save-profile
+  --save-profile FILE write the profile used (one line of text) after the run
+  --warm-up           prime the adaptive noise estimate on IN's opening 2 s (played
+                      backwards before it) so that the reduction is full from the first
+                      sample; without it the opening 0.4-0.5 s pass with the hiss fading out.
+                      An offline choice: a live plug-in cannot look ahead.
+
+Batches (-o):
+  -o DIR              write each output into DIR under its input's name (DIR is created)
+  -j N                files processed at once, 1 to 256 (default: one per core); each file
+                      has its own processor, so the output does not depend on N
+  --json              print the summary as one JSON object per file (failures too, with
+                      "ok": false and "error"); the total line goes to stderr
+A file that fails is reported and skipped, the others finish; the exit status is then 1.
+--save-state and --save-profile take a single input.
+
+Other:
   --demo [DIR]        write demo-bells-noisy.wav and demo-bells-denoised.wav (48 kHz,
                       stereo, 24-bit, 12 s) into DIR (default: the current folder)
   -h, --help          show this text

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <map>
 #include <optional>
 
 namespace qiro::render
@@ -25,6 +26,26 @@ struct RenderOptions
     juce::String stateIn;
     juce::String stateOut;
 
+    // The engine's own settings, by position in the engine's table of settings; the ones not
+    // given keep the edition's values.
+    std::map<int, float> engineValues;
+    bool listen = false;                // write what is removed instead of what is kept
+
+    // A noise profile: learned from a stretch of the input (seconds) or of another file, or
+    // read from a profile file; the render then uses it from the first sample.
+    std::optional<std::pair<double, double>> learnFrom;
+    juce::String learnFile;
+    juce::String profileIn;
+    juce::String profileOut;
+    bool warmUp = false;                // prime the adaptive estimate on the opening seconds
+
+    // Batches: with -o every positional argument is an input (a folder stands for its audio
+    // files) and each output goes into outputDir under the input's name.
+    juce::StringArray inputs;
+    juce::String outputDir;
+    int jobs = 0;                       // parallel files; 0: one per core
+    bool json = false;                  // one JSON object per file instead of the summary line
+
     bool demo = false;
     juce::String demoDir;   // empty: the current directory
     bool help = false;
@@ -36,6 +57,10 @@ struct RenderOptions
     static constexpr double MIN_REDUCTION = REDUCTION.min, MAX_REDUCTION = REDUCTION.max;
     static constexpr double MIN_SENSITIVITY = SENSITIVITY.min, MAX_SENSITIVITY = SENSITIVITY.max;
     static constexpr int MIN_BLOCK = 1, MAX_BLOCK = 65536;
+    static constexpr int MAX_JOBS = 256;
+
+    bool batch() const { return outputDir.isNotEmpty(); }
+    bool usesProfile() const { return learnFrom.has_value() || learnFile.isNotEmpty() || profileIn.isNotEmpty(); }
 };
 
 struct ParsedOptions

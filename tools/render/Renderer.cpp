@@ -3,6 +3,8 @@
 #include "LatencyWatch.h"
 #include "RenderTransport.h"
 
+#include <algorithm>
+
 namespace qiro::render
 {
 
@@ -42,8 +44,30 @@ bool Renderer::setLayout(int numChannels, juce::String& error)
     return true;
 }
 
+bool Renderer::warmUp(const Material& material, const Source& primer, juce::AudioBuffer<float>& io,
+                      RenderTransport& transport)
+{
+    const juce::int64 length = juce::jlimit<juce::int64>(0, material.length, material.warmUp);
+    juce::MidiBuffer midi;
+    for (juce::int64 pos = 0; pos < length; pos += blockSize)
+    {
+        const int n = (int) juce::jmin<juce::int64>(blockSize, length - pos);
+        io.clear();
+        juce::AudioBuffer<float> view(io.getArrayOfWritePointers(), material.numChannels, n);
+        if (! primer(view, length - pos - n, n))
+            return false;
+        for (int c = 0; c < material.numChannels; ++c)
+            std::reverse(view.getWritePointer(c), view.getWritePointer(c) + n);
+        juce::AudioBuffer<float> block(io.getArrayOfWritePointers(), io.getNumChannels(), n);
+        midi.clear();
+        transport.moveTo(0, material.sampleRate);
+        processor.processBlock(block, midi);
+    }
+    return true;
+}
+
 Renderer::Result Renderer::render(const Material& material, const Source& source, const Sink& sink,
-                                  const Progress& progress)
+                                  const Progress& progress, const Source& primer)
 {
     Result result;
     if (material.sampleRate <= 0.0 || material.length < 0)
@@ -68,6 +92,14 @@ Renderer::Result Renderer::render(const Material& material, const Source& source
                                           processor.getTotalNumOutputChannels(), numChannels);
     juce::AudioBuffer<float> io(bufferChannels, blockSize);
     juce::MidiBuffer midi;
+
+    if (material.warmUp > 0 && ! warmUp(material, primer ? primer : source, io, transport))
+    {
+        processor.releaseResources();
+        processor.setPlayHead(nullptr);
+        result.error = "reading the input failed";
+        return result;
+    }
 
     // The input is followed by `latency` samples of silence; the first `latency` output samples
     // are the processor's delay and are dropped.

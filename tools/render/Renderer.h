@@ -7,6 +7,8 @@
 namespace qiro::render
 {
 
+class RenderTransport;
+
 // Drives an audio processor the way a host renders offline: sets the channel layout of the
 // material (mono in and out, or stereo in and out), prepares it at the material's rate, feeds
 // fixed-size blocks and compensates the latency the processor reports after preparation, so
@@ -28,6 +30,10 @@ public:
         int numChannels = 0;
         double sampleRate = 0.0;
         juce::int64 length = 0;
+        // Samples of the opening played backwards before the material, output discarded, so
+        // that the processor starts it with its estimates settled (an offline choice). Backwards,
+        // the primer joins the material without a jump.
+        juce::int64 warmUp = 0;
     };
 
     struct Result
@@ -41,8 +47,9 @@ public:
 
     Renderer(juce::AudioProcessor& processor, int blockSize);
 
+    // primer reads the warm-up's samples; empty: source does.
     Result render(const Material& material, const Source& source, const Sink& sink,
-                  const Progress& progress = {});
+                  const Progress& progress = {}, const Source& primer = {});
 
     // Renders a whole buffer in memory; on failure the result is empty and error is set.
     juce::AudioBuffer<float> renderBuffer(const juce::AudioBuffer<float>& input, double sampleRate,
@@ -50,6 +57,7 @@ public:
 
 private:
     bool setLayout(int numChannels, juce::String& error);
+    bool warmUp(const Material& material, const Source& primer, juce::AudioBuffer<float>& io, RenderTransport& transport);
 
     juce::AudioProcessor& processor;
     const int blockSize;

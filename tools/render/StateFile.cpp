@@ -1,5 +1,7 @@
 #include "StateFile.h"
 
+#include "VstPreset.h"
+
 namespace qiro::render
 {
 
@@ -14,6 +16,16 @@ bool StateFile::read(const juce::File& file, juce::MemoryBlock& block, juce::Str
     {
         error = "cannot read state '" + file.getFullPathName() + "'";
         return false;
+    }
+    if (VstPreset::looksLikePreset(block))
+    {
+        juce::MemoryBlock state;
+        if (! VstPreset::componentState(block, state, error))
+        {
+            error = "'" + file.getFullPathName() + "' " + error;
+            return false;
+        }
+        block = state;
     }
     // The framework's binary XML wrapper; anything else the processor would quietly ignore,
     // which on the command line would hide a wrong file name.

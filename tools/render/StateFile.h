@@ -8,7 +8,8 @@ namespace qiro::render
 // A plug-in state block kept in a file, as a host keeps it in a project.
 struct StateFile
 {
-    // Reads the block; fails when the file cannot be read or holds no state block.
+    // Reads the block, from a saved state or from the component state of a VST3 preset of this
+    // plug-in; fails when the file cannot be read or holds no state block.
     static bool read(const juce::File& file, juce::MemoryBlock& block, juce::String& error);
 
     // Hands a block read earlier to the processor.

@@ -1,5 +1,6 @@
 // varn-render: the product's processor run over audio files from the command line.
 
+#include "EngineEdition.h"
 #include "RenderCommand.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -64,6 +65,11 @@ int main(int argc, char* argv[])
     std::signal(SIGHUP, requestInterrupt);
 #endif
 
-    auto makeProcessor = [] { return std::unique_ptr<juce::AudioProcessor>(createPluginFilter()); };
+    // With no engine setting of its own a run uses the plug-in's entry, exactly as a host does.
+    auto makeProcessor = [](const qiro::render::EngineValues& values)
+    {
+        return values.empty() ? std::unique_ptr<juce::AudioProcessor>(createPluginFilter())
+                              : qiro::render::makeProductProcessor(values);
+    };
     return qiro::render::runCommandLine(args, makeProcessor, console, renderOnAudioThread);
 }

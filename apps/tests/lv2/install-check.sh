@@ -24,6 +24,9 @@ HOME="$work/home" cmake --install "$build" --prefix "$work/home/.local" >"$work/
 [ ! -e "$work/home/.local/lib/lv2" ] || fail "a user install also put the bundle under the prefix"
 
 for dir in "$work/system/usr/lib/lv2" "$work/home/.lv2"; do
-    LV2_PATH="$dir" "$lv2info" "$uri" | grep -q "Name: *Ambrel Denoise Varn" || fail "lilv does not find the bundle in $dir"
+    # Read all of lv2info's answer first: grep -q would close the pipe early, and under pipefail
+    # the writer's broken pipe would count as lilv not finding the bundle.
+    info="$(LV2_PATH="$dir" "$lv2info" "$uri" 2>&1)" || fail "lv2info failed in $dir: $info"
+    grep -q "Name: *Ambrel Denoise Varn" <<<"$info" || fail "lilv does not find the bundle in $dir"
 done
 echo "LV2 bundle: installed under lib/lv2 and into ~/.lv2"

@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "denoise/engine/Settings.h"
+
 #include <gtest/gtest.h>
 
 namespace qiro::render
@@ -75,7 +77,36 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase { "in.wav out.wav --demo", false, "--demo" },
                     ParseCase { "--bypass -- -in.wav --out.wav", true, "" },
                     ParseCase { "-- in.wav out.wav --bypass", false, "unexpected argument" },
-                    ParseCase { "in.wav -- out.wav extra.wav", false, "unexpected argument" }));
+                    ParseCase { "in.wav -- out.wav extra.wav", false, "unexpected argument" },
+                    ParseCase { "in.wav out.wav --quality fast --smoothing 0 --release 500 --tilt -100 --mix 0 --out 24",
+                                true, "" },
+                    ParseCase { "in.wav out.wav --quality=Fine --tilt 100 --out -24 --listen", true, "" },
+                    ParseCase { "in.wav out.wav --quality best", false, "fast|balanced|fine" },
+                    ParseCase { "in.wav out.wav --smoothing 101", false, "out of range (0 to 100)" },
+                    ParseCase { "in.wav out.wav --release -1", false, "out of range (0 to 500)" },
+                    ParseCase { "in.wav out.wav --tilt 100.5", false, "out of range (-100 to 100)" },
+                    ParseCase { "in.wav out.wav --out 25", false, "out of range (-24 to 24)" },
+                    ParseCase { "in.wav out.wav --mix x", false, "not a number" },
+                    ParseCase { "in.wav out.wav --listen=1", false, "takes no value" },
+                    ParseCase { "in.wav out.wav --learn-from 0:2.5 --save-profile p.prof", true, "" },
+                    ParseCase { "in.wav out.wav --learn-from 1.5:1", false, "not a stretch" },
+                    ParseCase { "in.wav out.wav --learn-from -1:1", false, "not a stretch" },
+                    ParseCase { "in.wav out.wav --learn-from 2", false, "START:END" },
+                    ParseCase { "in.wav out.wav --learn-from a:b", false, "START:END" },
+                    ParseCase { "in.wav out.wav --learn-from 0:1 --learn-file n.wav", false, "not both" },
+                    ParseCase { "in.wav out.wav --profile p.prof --learn-from 0:1", false, "exclude each other" },
+                    ParseCase { "in.wav out.wav --learn-file", false, "needs a value" },
+                    ParseCase { "--learn-from 0:1", false, "needs an input file" },
+                    ParseCase { "in.wav out.wav --warm-up=yes", false, "takes no value" },
+                    ParseCase { "-o done a.wav b.wav folder -j 4 --json", true, "" },
+                    ParseCase { "a.wav --output-dir=done --jobs=1", true, "" },
+                    ParseCase { "-o done", false, "no input files" },
+                    ParseCase { "-o done a.wav -j 0", false, "out of range (1 to 256)" },
+                    ParseCase { "-o done a.wav -j 2.5", false, "whole number" },
+                    ParseCase { "-o done a.wav --save-state s", false, "single input" },
+                    ParseCase { "-o done a.wav --learn-file n.wav --save-profile p", false, "single input" },
+                    ParseCase { "-o done --demo", false, "-o" },
+                    ParseCase { "in.wav out.wav --json=1", false, "takes no value" }));
 
 TEST(Options, DoubleDashEndsTheOptions)
 {
@@ -104,9 +135,33 @@ TEST(Options, ValuesArriveInTheirFields)
     EXPECT_FALSE(o.demo);
 }
 
+TEST(Options, EngineProfileAndBatchValuesArriveInTheirFields)
+{
+    auto o = parseOptions(split("a.wav b.wav --quality fine --smoothing 20 --release 300 --tilt -50 --mix 75 --out -6 "
+                                "--listen --learn-from 0.5:2 --save-profile p.prof --warm-up --json"))
+                 .options;
+    EXPECT_EQ(o.engineValues, (std::map<int, float> { { denoise::QUALITY, 2.0f }, { denoise::SMOOTHING, 20.0f },
+                                                      { denoise::RELEASE, 300.0f }, { denoise::TILT, -50.0f },
+                                                      { denoise::MIX, 75.0f }, { denoise::OUT, -6.0f } }));
+    EXPECT_TRUE(o.listen && o.warmUp && o.json);
+    EXPECT_EQ(o.learnFrom, std::make_pair(0.5, 2.0));
+    EXPECT_EQ(o.profileOut, "p.prof");
+    EXPECT_TRUE(o.usesProfile());
+
+    o = parseOptions(split("x.wav -o done folder y.wav -j 3 --profile p.prof")).options;
+    EXPECT_TRUE(o.batch());
+    EXPECT_EQ(o.inputs, juce::StringArray({ "x.wav", "folder", "y.wav" }));
+    EXPECT_EQ(o.outputDir, "done");
+    EXPECT_EQ(o.jobs, 3);
+    EXPECT_EQ(o.profileIn, "p.prof");
+}
+
 TEST(Options, UnsetParametersStayUnset)
 {
     const auto o = parseOptions(split("a.wav b.wav")).options;
+    EXPECT_TRUE(o.engineValues.empty());     // the plug-in's own processor
+    EXPECT_FALSE(o.usesProfile() || o.listen || o.warmUp || o.batch());
+    EXPECT_EQ(o.jobs, 0);
     EXPECT_FALSE(o.reduction.has_value());
     EXPECT_FALSE(o.sensitivity.has_value());
     EXPECT_FALSE(o.bypass);
@@ -126,7 +181,9 @@ TEST(Options, HelpNamesEveryOption)
 {
     const auto text = usageText();
     for (auto* name : { "--reduction", "--sensitivity", "--bypass", "--block", "--state", "--save-state", "--demo",
-                        "--help" })
+                        "--help", "--quality", "--smoothing", "--release", "--tilt", "--mix", "--out", "--listen",
+                        "--learn-from", "--learn-file", "--profile", "--save-profile", "--warm-up", "-o DIR", "-j N",
+                        "--json", ".vstpreset" })
         EXPECT_TRUE(text.contains(name)) << name;
 }
 

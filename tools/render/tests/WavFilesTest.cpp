@@ -135,7 +135,7 @@ protected:
     void SetUp() override
     {
         CommandTest::SetUp();
-        factory = [] { return std::make_unique<test::FakeProcessor>(test::LATENCY, 1.0f); };   // transparent
+        factory = [](const EngineValues&) { return std::make_unique<test::FakeProcessor>(test::LATENCY, 1.0f); };   // transparent
     }
 };
 

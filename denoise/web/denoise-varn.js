@@ -1,0 +1,571 @@
+// The Denoise Varn face: hills at first light whose valleys hold fog. The fog is the noise floor
+// the engine hears, band by band from low (left) to high (right); what the reduction takes away
+// rises off the land and thins. The cloister's windows glow with what remains of the signal.
+(function () {
+    "use strict";
+
+    const NB = 96;
+    const STEP = 6;
+    const LIVE_MS = 600;
+    const SEED = 4242;
+    const RIDGES = [
+        { base: 0.44, relief: 26, color: [0x84, 0x92, 0xa0] },
+        { base: 0.56, relief: 30, color: [0x5e, 0x6b, 0x77] },
+        { base: 0.66, relief: 26, color: [0x40, 0x4b, 0x55] },
+        { base: 0.77, relief: 22, color: [0x27, 0x31, 0x3a] },
+        { base: 0.9, relief: 16, color: [0x15, 0x1c, 0x20] },
+    ];
+    const HOUSE_RIDGE = 2;
+    const HOUSE_SCALE = 1.4;
+    const LIFTED_FOG = [226, 233, 238];
+    const RESTING_FOG = [214, 223, 229];
+    const MINUS = "\u2212";
+    // The drift moves the fog by at most about 1.8 px a second; a scene that is otherwise settled
+    // is repainted after this long, so nothing on the canvas is more than a quarter pixel from
+    // where a repaint would put it.
+    const STILL_MS = 140;
+    const FOG_MOVED = 0.002;
+    const GLOW_MOVED = 0.005;
+
+    function clamp(x, lo, hi) {
+        return Math.min(hi, Math.max(lo, x));
+    }
+
+    function rgba(c, a) {
+        return "rgba(" + c[0] + "," + c[1] + "," + c[2] + "," + a + ")";
+    }
+
+    function mulberry32(seed) {
+        let a = seed >>> 0;
+        return function () {
+            a = (a + 0x6d2b79f5) >>> 0;
+            let t = Math.imul(a ^ (a >>> 15), 1 | a);
+            t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+            return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+        };
+    }
+
+    // The hills for a box of W by H pixels: five ridges of points every STEP pixels, far to near,
+    // and where the cloister stands on the middle one.
+    function buildScene(W, H) {
+        const random = mulberry32(SEED);
+        const count = Math.floor((W + STEP) / STEP) + 1;
+        const ridges = RIDGES.map((r, j) => {
+            const p0 = random() * 2 * Math.PI;
+            const p1 = random() * 2 * Math.PI;
+            const p2 = random() * 2 * Math.PI;
+            random();
+            const pts = new Float64Array(count);
+            for (let i = 0; i < count; i++) {
+                const u = i * STEP / W;
+                pts[i] = H * r.base - r.relief * (0.5
+                    + 0.32 * Math.sin(u * (2.2 + 0.6 * j) * Math.PI + p0)
+                    + 0.16 * Math.sin(u * (5.3 + j) * Math.PI + p1)
+                    + 0.07 * Math.sin(13 * u * Math.PI + p2));
+            }
+            return { base: r.base, relief: r.relief, color: r.color, pts };
+        });
+        const middle = ridges[HOUSE_RIDGE].pts;
+        let top = Math.round(0.55 * W / STEP);
+        for (let i = top + 1; i < Math.round(0.82 * W / STEP); i++) {
+            if (middle[i] < middle[top]) top = i;
+        }
+        return {
+            W, H, ridges,
+            house: { x: top * STEP, y: middle[top] + 3 },
+            lifted: new Float64Array(count),
+            resting: new Float64Array(count),
+        };
+    }
+
+    function heightAt(ridge, x) {
+        const pts = ridge.pts;
+        const i = clamp(x / STEP, 0, pts.length - 1 - 0.001);
+        const i0 = Math.floor(i);
+        return pts[i0] + (pts[i0 + 1] - pts[i0]) * (i - i0);
+    }
+
+    // -105 dB and below is no fog, -55 dB and above is full fog.
+    function fogDensity(db) {
+        return clamp((db + 105) / 50, 0, 1);
+    }
+
+    function morningDensity(b) {
+        return 0.55 + 0.18 * Math.sin(b / 9 + 1) + 0.1 * Math.sin(b / 3.3);
+    }
+
+    // The share of the morning fog the knobs leave in place.
+    function knobRest(reduction, threshold) {
+        return 1 - (1 - Math.pow(10, -reduction / 20)) * (0.45 + 0.55 * (threshold + 12) / 30);
+    }
+
+    function readingText(reduction) {
+        return (reduction > 0.05 ? MINUS : "") + reduction.toFixed(1) + " dB";
+    }
+
+    function meterShare(x) {
+        return clamp((20 * Math.log10(Math.max(x, 1e-6)) + 60) / 60, 0, 1);
+    }
+
+    function createState() {
+        const fog = [];
+        for (let b = 0; b < NB; b++) fog.push({ n: 0, rest: 0, gone: 0 });
+        return {
+            at: 0, red: 0, inPk: 0, outPk: 0, lev: 0, inLev: 0, got: false,
+            noise: new Float64Array(NB).fill(-200),
+            gain: new Float64Array(NB),
+            fog,
+        };
+    }
+
+    function bands(list) {
+        return Array.isArray(list) && list.length === NB;
+    }
+
+    // Engine data, from the plug-in's snapshots or the browser preview, key by key.
+    function ingest(S, x, now) {
+        if (!x || typeof x !== "object") return;
+        if (Number.isFinite(x.reduction)) S.red += 0.35 * (x.reduction - S.red);
+        if (Number.isFinite(x.inPk) && x.inPk > S.inPk) S.inPk = x.inPk;
+        if (Number.isFinite(x.outPk) && x.outPk > S.outPk) S.outPk = x.outPk;
+        if (bands(x.sNoise) && bands(x.sGain)) {
+            for (let b = 0; b < NB; b++) {
+                const n = x.sNoise[b];
+                const g = x.sGain[b];
+                if (Number.isFinite(n)) S.noise[b] = S.got ? S.noise[b] + 0.25 * (n - S.noise[b]) : n;
+                if (Number.isFinite(g)) S.gain[b] += 0.3 * (g - S.gain[b]);
+            }
+            S.got = true;
+        }
+        if (x.live !== false) S.at = now;
+    }
+
+    // One frame of the fog's drift towards what the engine (or, without it, the knobs) says.
+    function stepFog(S, playing, bypassed, reduction, threshold) {
+        const live = playing && S.got;
+        const morningRest = bypassed ? 1 : knobRest(reduction, threshold);
+        for (let b = 0; b < NB; b++) {
+            const n = live ? fogDensity(S.noise[b]) : morningDensity(b);
+            let rest = morningRest;
+            if (live) rest = bypassed ? 1 : clamp(Math.pow(10, S.gain[b] / 20), 0, 1);
+            const f = S.fog[b];
+            f.n += 0.12 * (n - f.n);
+            f.rest += 0.12 * (n * rest - f.rest);
+            f.gone += 0.1 * (1 - rest - f.gone);
+        }
+    }
+
+    // What the canvas shows now, so frames that would change nothing visible are not painted.
+    function createShown() {
+        return { at: -Infinity, scene: null, bypassed: null, glow: -1, fog: new Float64Array(NB * 3) };
+    }
+
+    function mustRepaint(shown, S, scene, now, glow, bypassed) {
+        if (shown.scene !== scene || shown.bypassed !== bypassed || now - shown.at >= STILL_MS) return true;
+        if (Math.abs(glow - shown.glow) > GLOW_MOVED) return true;
+        for (let b = 0; b < NB; b++) {
+            const f = S.fog[b];
+            if (Math.abs(f.n - shown.fog[3 * b]) > FOG_MOVED || Math.abs(f.rest - shown.fog[3 * b + 1]) > FOG_MOVED
+                || Math.abs(f.gone - shown.fog[3 * b + 2]) > FOG_MOVED) return true;
+        }
+        return false;
+    }
+
+    function markShown(shown, S, scene, now, glow, bypassed) {
+        Object.assign(shown, { at: now, scene, bypassed, glow });
+        for (let b = 0; b < NB; b++) {
+            const f = S.fog[b];
+            shown.fog[3 * b] = f.n;
+            shown.fog[3 * b + 1] = f.rest;
+            shown.fog[3 * b + 2] = f.gone;
+        }
+    }
+
+    function drawSky(ctx, W, H) {
+        const sky = ctx.createLinearGradient(0, 0, 0, 0.6 * H);
+        sky.addColorStop(0, "#182230");
+        sky.addColorStop(0.55, "#4e5c6c");
+        sky.addColorStop(1, "#a9aaa4");
+        ctx.fillStyle = sky;
+        ctx.fillRect(0, 0, W, H);
+        const dawn = ctx.createRadialGradient(0.3 * W, 0.5 * H, 0, 0.3 * W, 0.5 * H, 0.5 * W);
+        dawn.addColorStop(0, "rgba(236,206,160,.32)");
+        dawn.addColorStop(1, "rgba(236,206,160,0)");
+        ctx.fillStyle = dawn;
+        ctx.fillRect(0, 0, W, H);
+    }
+
+    // The shape under a line of tops, down to the floor: the next ridge's crest, which is opaque
+    // and hides everything below it (2 px lower, so its edge still has the same ground under it),
+    // or the bottom of the box for the nearest ridge. Filling only what can show keeps each
+    // frame cheap.
+    function traceTops(ctx, scene, tops, floor) {
+        const { W, H } = scene;
+        const last = tops.length - 1;
+        ctx.beginPath();
+        if (!floor) {
+            ctx.moveTo(-2, H + 2);
+            for (let i = 0; i <= last; i++) ctx.lineTo(i * STEP, tops[i]);
+            ctx.lineTo(W + 2, H + 2);
+        } else {
+            for (let i = 0; i <= last; i++) ctx.lineTo(i * STEP, tops[i]);
+            for (let i = last; i >= 0; i--) ctx.lineTo(i * STEP, Math.max(floor[i], tops[i]) + 2);
+        }
+        ctx.closePath();
+    }
+
+    function drawRidge(ctx, scene, j) {
+        const H = scene.H;
+        const r = scene.ridges[j];
+        const fill = ctx.createLinearGradient(0, H * r.base - r.relief, 0, H);
+        fill.addColorStop(0, rgba(r.color, 1));
+        fill.addColorStop(1, rgba(r.color.map((c) => Math.round(c * 0.72)), 1));
+        traceTops(ctx, scene, r.pts, scene.ridges[j + 1] && scene.ridges[j + 1].pts);
+        ctx.fillStyle = fill;
+        ctx.fill();
+        ctx.beginPath();
+        for (let i = 0; i < r.pts.length; i++) ctx.lineTo(i * STEP, r.pts[i] + 0.5);
+        ctx.strokeStyle = "rgba(236,214,178," + (0.2 - 0.03 * j).toFixed(2) + ")";
+        ctx.lineWidth = 1;
+        ctx.stroke();
+    }
+
+    function polygon(ctx, points) {
+        ctx.beginPath();
+        ctx.moveTo(points[0], points[1]);
+        for (let i = 2; i < points.length; i += 2) ctx.lineTo(points[i], points[i + 1]);
+        ctx.closePath();
+        ctx.fill();
+    }
+
+    function drawHouse(ctx, at, glow) {
+        ctx.save();
+        ctx.translate(at.x, at.y);
+        ctx.scale(HOUSE_SCALE, HOUSE_SCALE);
+        ctx.fillStyle = "#2c353d";
+        ctx.fillRect(-30, -13, 40, 14);
+        polygon(ctx, [-33, -13, -10, -24, 13, -13]);
+        ctx.fillRect(10, -8, 20, 9);
+        polygon(ctx, [8, -8, 20, -14, 32, -8]);
+        ctx.fillRect(-44, -34, 10, 35);
+        polygon(ctx, [-46, -34, -39, -46, -32, -34]);
+        ctx.fillStyle = "rgba(255,206,140," + (0.25 + 0.75 * glow) + ")";
+        for (const x of [-25, -17, -9, -1]) {
+            ctx.fillRect(x, -9, 2.6, 4.5);
+            ctx.beginPath();
+            ctx.arc(x + 1.3, -9, 1.3, Math.PI, 2 * Math.PI);
+            ctx.fill();
+        }
+        ctx.fillStyle = "rgba(255,214,150," + (0.35 + 0.65 * glow) + ")";
+        ctx.fillRect(-40.5, -29, 3, 5);
+        ctx.restore();
+    }
+
+    function fogLayer(ctx, scene, tops, floor, weight, colour, alpha) {
+        if (weight * alpha < 0.004) return;
+        let top = Infinity;
+        for (let i = 0; i < tops.length; i++) top = Math.min(top, tops[i]);
+        const k = alpha * Math.min(1, 1.4 * weight);
+        const fill = ctx.createLinearGradient(0, top, 0, top + 46);
+        fill.addColorStop(0, rgba(colour, 0));
+        fill.addColorStop(0.4, rgba(colour, k));
+        fill.addColorStop(1, rgba(colour, 0.55 * k));
+        traceTops(ctx, scene, tops, floor);
+        ctx.fillStyle = fill;
+        ctx.fill();
+    }
+
+    // The fog of the valley in front of ridge j: what remains lies low, what is lifted rises.
+    function drawFog(ctx, scene, j, fog, t) {
+        const { W, H, ridges, lifted, resting } = scene;
+        const depth = 1 - j / 5;
+        const ridge = ridges[j];
+        const next = ridges[j + 1];
+        let restWeight = 0;
+        let goneWeight = 0;
+        for (let i = 0; i < ridge.pts.length; i++) {
+            const x = i * STEP;
+            const d = fog[clamp(Math.round(x / W * 95), 0, 95)];
+            const drift = 3 * Math.sin(x / 90 + 0.12 * t * (1 + 0.3 * j) + 2 * j) + 1.5 * Math.sin(x / 37 - 0.2 * t + j);
+            const floor = next ? heightAt(next, x) : H;
+            const base = Math.max(ridge.pts[i] + 6, floor - 34 - 10 * depth);
+            resting[i] = base - (6 + 22 * d.rest) * (0.7 + 0.3 * depth) + drift;
+            lifted[i] = base - 12 - 26 * d.gone - (4 + 14 * d.n) * 0.5 + 1.6 * drift;
+            restWeight += d.rest;
+            goneWeight += d.gone * d.n;
+        }
+        const count = ridge.pts.length;
+        const under = next && next.pts;
+        fogLayer(ctx, scene, lifted, under, goneWeight / count, LIFTED_FOG, 0.07 + 0.05 * depth);
+        fogLayer(ctx, scene, resting, under, restWeight / count, RESTING_FOG, 0.26 + 0.2 * depth);
+    }
+
+    // The sky and the farthest ridge never change for a given size: painted once into a backdrop
+    // of the canvas's own backing size, then copied pixel for pixel.
+    function drawBackdrop(ctx, scene) {
+        drawSky(ctx, scene.W, scene.H);
+        drawRidge(ctx, scene, 0);
+    }
+
+    function makeBackdrop(scene, width, height, ratio) {
+        const backdrop = document.createElement("canvas");
+        backdrop.width = width;
+        backdrop.height = height;
+        const ctx = backdrop.getContext("2d", { alpha: false });
+        ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+        drawBackdrop(ctx, scene);
+        return backdrop;
+    }
+
+    function drawScene(ctx, scene, fog, t, glow, bypassed) {
+        if (scene.backdrop) {
+            ctx.save();
+            ctx.setTransform(1, 0, 0, 1, 0, 0);
+            ctx.drawImage(scene.backdrop, 0, 0);
+            ctx.restore();
+        } else {
+            drawBackdrop(ctx, scene);
+        }
+        const last = scene.ridges.length - 1;
+        for (let j = 0; j <= last; j++) {
+            if (j > 0) drawRidge(ctx, scene, j);
+            if (j === HOUSE_RIDGE) drawHouse(ctx, scene.house, glow);
+            if (j < last) drawFog(ctx, scene, j, fog, t);
+        }
+        drawFog(ctx, scene, last, fog, t);
+        if (bypassed) {
+            ctx.fillStyle = "rgba(8,10,12,.28)";
+            ctx.fillRect(0, 0, scene.W, scene.H);
+        }
+    }
+
+    const PARAMS = [
+        { id: "reduction", label: "Reduction", min: 0, max: 40, def: 12, fmt: (x) => x.toFixed(1) + " dB" },
+        { id: "threshold", label: "Sensitivity", min: -12, max: 18, def: 4,
+            fmt: (x) => (x >= 0 ? "+" : "") + x.toFixed(1) + " dB" },
+    ];
+
+    function addReading(controls) {
+        const reading = document.createElement("div");
+        reading.className = "reading";
+        const caption = document.createElement("span");
+        caption.className = "readingCap";
+        caption.textContent = "Fog lifted";
+        const value = document.createElement("b");
+        value.id = "lifted";
+        value.textContent = "0.0 dB";
+        const line = document.createElement("span");
+        line.className = "readingLine";
+        line.textContent = "Adaptive \u00b7 follows the noise by itself";
+        reading.append(caption, value, line);
+        controls.insertBefore(reading, controls.children[1] || null);
+        return value;
+    }
+
+    // ---- the browser preview's own sounds: bells and drums in tape hiss
+
+    const TUNE = [[2.0, 587.33], [3.0, 698.46], [4.0, 880], [5.0, 783.99],
+        [6.2, 698.46], [7.2, 587.33], [8.2, 523.25], [9.2, 587.33]];
+    const BELL = [[1, 0.16, 1.0], [2.0, 0.07, 0.6], [2.76, 0.05, 0.4], [5.4, 0.025, 0.2]];
+    const BASS = [[2.0, 146.83], [6.2, 116.54], [8.2, 130.81]];
+    const BASS_PARTIALS = [[1, 0.12, 1.4], [2, 0.05, 0.6]];
+
+    // Tape hiss at an RMS level in dB, added to every channel of the buffer.
+    function addTapeHiss(buffer, levelDb) {
+        const n = buffer.length;
+        const hiss = new Float64Array(n);
+        const target = Math.pow(10, levelDb / 20);
+        for (let c = 0; c < buffer.numberOfChannels; c++) {
+            const random = mulberry32(31 + 101 * c);
+            let b0 = 0, b1 = 0, b2 = 0, sum = 0;
+            for (let i = 0; i < n; i++) {
+                const w = random() * 2 - 1;
+                b0 = 0.99765 * b0 + 0.099046 * w;
+                b1 = 0.963 * b1 + 0.2965164 * w;
+                b2 = 0.57 * b2 + 1.0526913 * w;
+                hiss[i] = 0.7 * (b0 + b1 + b2 + 0.1848 * w) + 0.6 * w;
+                sum += hiss[i] * hiss[i];
+            }
+            const rms = Math.sqrt(sum / n);
+            const gain = rms > 0 ? target / rms : 0;
+            const out = buffer.getChannelData(c);
+            for (let i = 0; i < n; i++) out[i] += Math.fround(hiss[i] * gain);
+        }
+        return buffer;
+    }
+
+    // A decaying sine from a two-pole resonator, its first sample one after `start`. Each
+    // sample is rounded to 32 bits before it is added, as a float buffer adds it.
+    function addPartial(buffer, start, hz, amp, decay, gl, gr) {
+        const rate = buffer.sampleRate;
+        if (hz > 0.45 * rate) return;
+        const w = 2 * Math.PI * hz / rate;
+        const r = Math.exp(-1 / (decay * rate));
+        const a1 = 2 * r * Math.cos(w), a2 = r * r;
+        const first = start + 1;
+        const last = Math.min(buffer.length, first + Math.ceil(8 * decay * rate));
+        const L = buffer.getChannelData(0), R = buffer.getChannelData(1);
+        let y = amp * Math.sin(w), previous = 0;
+        for (let i = first; i < last; i++) {
+            L[i] += Math.fround(y * gl);
+            R[i] += Math.fround(y * gr);
+            const next = a1 * y - a2 * previous;
+            previous = y;
+            y = next;
+        }
+    }
+
+    // The bell tune with its bass line, 12 s, fading out over the last 0.5 s (no hiss yet).
+    function bellTune(ctx) {
+        const rate = ctx.sampleRate;
+        const buffer = ctx.createBuffer(2, Math.round(12 * rate), rate);
+        TUNE.forEach(([at, hz], i) => {
+            const pan = i % 2 === 0 ? -0.2 : 0.2;
+            for (const [mul, amp, decay] of BELL)
+                addPartial(buffer, Math.round(at * rate), hz * mul, amp, decay, 1 - pan, 1 + pan);
+        });
+        for (const [at, hz] of BASS)
+            for (const [mul, amp, decay] of BASS_PARTIALS) addPartial(buffer, Math.round(at * rate), hz * mul, amp, decay, 1, 1);
+        // A linear fade stepped in 32-bit floats.
+        const n = buffer.length;
+        const fade = Math.min(n, Math.round(0.5 * rate));
+        const step = Math.fround(-1 / fade);
+        for (let c = 0; c < 2; c++) {
+            const d = buffer.getChannelData(c);
+            let g = 1;
+            for (let i = n - fade; i < n; i++) {
+                d[i] *= g;
+                g = Math.fround(g + step);
+            }
+        }
+        return buffer;
+    }
+
+    const bells = (ctx) => ({ main: addTapeHiss(bellTune(ctx), -40) });
+
+    // 1.5 s of hiss alone, then the shared drum loop twice at 0.8, all in hiss at -38 dB.
+    function drums(ctx) {
+        const rate = ctx.sampleRate;
+        const loop = window.Ambrel.sounds.drumLoop(ctx);
+        const lead = Math.round(1.5 * rate);
+        const buffer = ctx.createBuffer(2, lead + 2 * loop.length, rate);
+        for (let c = 0; c < 2; c++) {
+            const from = loop.getChannelData(c);
+            const to = buffer.getChannelData(c);
+            for (let k = 0; k < 2; k++)
+                for (let i = 0; i < from.length; i++) to[lead + k * from.length + i] = from[i] * 0.8;
+        }
+        return { main: addTapeHiss(buffer, -38) };
+    }
+
+    // The browser preview plays its own sound through the script twin of the processor.
+    function createPreview(k, S) {
+        const Ambrel = window.Ambrel;
+        if (k.HOST || !Ambrel || typeof Ambrel.preview !== "function") return null;
+        const byId = (id) => document.getElementById(id);
+        let preview = null;
+        const postState = () => preview && preview.post({
+            type: "state",
+            state: {
+                mode: "adaptive", quality: "balanced", smoothing: 50, release: 120, tilt: 0, mix: 100, out: 0,
+                learn: false, listen: false,
+                reduction: k.v.reduction, threshold: k.v.threshold, bypass: !!k.v.bypass,
+            },
+        });
+        preview = Ambrel.preview({
+            code: "const B=(" + window.ambrelWorkletBase + ")();const M=(" + window.ambrelDenoiseMath
+                + ")();(" + window.ambrelDenoiseWorklet + ")(B,M);",
+            name: "ambrel-denoise",
+            els: { source: byId("source"), play: byId("play"), monitor: byId("monitor"),
+                status: byId("varnStatus"), file: byId("audioFile") },
+            onMessage: (d) => {
+                if (d && d.type === "meter") ingest(S, d, performance.now());
+            },
+            onReady: postState,
+            custom: { bells, drums },
+        });
+        return { preview, postState };
+    }
+
+    function start() {
+        const S = createState();
+        let preview = null;
+        const k = window.QiroVarn.init({
+            id: "denoise-varn",
+            name: "Denoise",
+            tagline: "Adaptive noise reduction \u00b7 Varn",
+            full: "Ambrel Denoise: learns the noise, keeps the performance; learned profiles, tilt, presets",
+            preview: "Preview: press Play to hear it",
+            params: PARAMS,
+            onChange: () => {
+                if (preview) preview.postState();
+            },
+            onState: (d) => ingest(S, d.x, performance.now()),
+        });
+
+        const root = document.getElementById("app");
+        const lifted = addReading(document.getElementById("controls"));
+        preview = createPreview(k, S);
+        if (!preview && !k.HOST) document.getElementById("previewBox").hidden = true;
+
+        const meters = { in: document.getElementById("mIn"), cut: document.getElementById("mCut"),
+            out: document.getElementById("mOut") };
+        const canvas = document.getElementById("scene");
+        const ctx = canvas.getContext("2d", { alpha: false });
+        let scene = null;
+        const onCanvas = createShown();
+
+        function resize() {
+            const box = canvas.parentElement;
+            const W = box.clientWidth || 860;
+            const H = box.clientHeight || 302;
+            const zoom = parseFloat(window.getComputedStyle(root).zoom) || 1;
+            const ratio = Math.min(3, (window.devicePixelRatio || 1) * zoom);
+            canvas.width = Math.round(W * ratio);
+            canvas.height = Math.round(H * ratio);
+            ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+            scene = buildScene(W, H);
+            scene.backdrop = makeBackdrop(scene, canvas.width, canvas.height, ratio);
+        }
+
+        function draw() {
+            const now = performance.now();
+            const sounding = k.HOST || !!(preview && preview.preview.playing);
+            const playing = S.at > 0 && now - S.at < LIVE_MS && sounding;
+            const bypassed = !!k.v.bypass;
+            S.lev = Math.max(S.outPk, S.lev * 0.93);
+            S.inLev = Math.max(S.inPk, S.inLev * 0.93);
+            S.inPk = 0;
+            S.outPk = 0;
+            const glow = playing ? clamp(Math.sqrt(S.lev) * 1.3, 0, 1) : 0;
+            stepFog(S, playing, bypassed, k.v.reduction, k.v.threshold);
+            if (mustRepaint(onCanvas, S, scene, now, glow, bypassed)) {
+                drawScene(ctx, scene, S.fog, now / 1000, glow, bypassed);
+                markShown(onCanvas, S, scene, now, glow, bypassed);
+            }
+
+            const shown = playing && !bypassed ? S.red : 0;
+            k.meter(meters.in, playing ? meterShare(S.inLev) : 0);
+            k.meter(meters.out, playing ? meterShare(S.lev) : 0);
+            k.meter(meters.cut, shown / 40);
+            const text = readingText(shown);
+            if (lifted.textContent !== text) lifted.textContent = text;
+            window.requestAnimationFrame(draw);
+        }
+
+        window.addEventListener("resize", resize);
+        window.addEventListener("qirowindow", resize);
+        resize();
+        window.requestAnimationFrame(draw);
+        return S;
+    }
+
+    window.DenoiseVarn = {
+        NB, STEP, buildScene, heightAt, fogDensity, morningDensity, knobRest, readingText, meterShare,
+        createState, ingest, stepFog, drawScene, createShown, mustRepaint, markShown, STILL_MS, makeBackdrop,
+        addTapeHiss, bellTune, bells, drums,
+    };
+
+    // The running face's live state, for a look from the outside (the page's tests).
+    if (typeof document !== "undefined") window.DenoiseVarn.state = start();
+})();

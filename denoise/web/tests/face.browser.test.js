@@ -1,0 +1,228 @@
+// The denoise face as a person meets it in a browser: the staged page opened from disk.
+const test = require("node:test");
+const assert = require("node:assert");
+const { launch, openFace, screenshot } = require("../../../Shared/web/tests/support/browser.js");
+
+let browser;
+test.before(async () => { browser = await launch(); });
+test.after(async () => { await browser.close(); });
+
+function knobText(page, id) {
+    return page.getAttribute('.varnKnob[data-id="' + id + '"]', "aria-valuetext");
+}
+
+async function knobCentre(page, id) {
+    const box = await page.locator('.varnKnob[data-id="' + id + '"] svg').boundingBox();
+    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+}
+
+async function drag(page, id, dy, shift) {
+    const at = await knobCentre(page, id);
+    await page.mouse.move(at.x, at.y);
+    await page.mouse.down();
+    if (shift) await page.keyboard.down("Shift");
+    await page.mouse.move(at.x + 3, at.y - dy, { steps: 6 });
+    if (shift) await page.keyboard.up("Shift");
+    await page.mouse.up();
+}
+
+async function chooseSize(page, value) {
+    await page.selectOption("#winSize", value);
+    await page.waitForTimeout(50);
+}
+
+test("the page's structure, texts and title", async () => {
+    const { context, page, problems } = await openFace(browser);
+    assert.strictEqual(await page.title(), "Ambrel Denoise Varn \u2014 Qiro Audios");
+    const texts = await page.evaluate(() => {
+        const text = (s) => document.querySelector(s).textContent.trim();
+        return {
+            lang: document.documentElement.lang,
+            rootClass: document.getElementById("app").className,
+            mark: text(".varnMark .qiro") + "|" + text(".varnMark .maker"),
+            name: text(".varnName b"),
+            tagline: text(".varnName .varnTag"),
+            seal: text(".varnSeal"),
+            power: text("#varnPower") + "|" + document.getElementById("varnPower").title,
+            status: text("#varnStatus"),
+            get: text(".varnGet") + "|" + document.querySelector(".varnGet").title,
+            sizes: Array.from(document.querySelectorAll("#winSize option"), (o) => o.value + "=" + o.textContent),
+            sizeTip: document.getElementById("winSize").title,
+            controls: Array.from(document.getElementById("controls").children, (c) => c.className),
+            labels: Array.from(document.querySelectorAll(".varnKnob"), (k) => k.getAttribute("aria-label")
+                + "=" + k.getAttribute("aria-valuetext") + "|" + k.getAttribute("role")),
+            reading: Array.from(document.querySelector(".reading").children, (c) => c.textContent),
+            liftedIsBold: document.getElementById("lifted").tagName,
+            meters: Array.from(document.querySelectorAll(".varnMeterLbl"), (m) => m.textContent),
+            meterIds: Array.from(document.querySelectorAll(".varnMeter"), (m) => m.id),
+            sources: Array.from(document.querySelectorAll("#source option"), (o) => o.value + "=" + o.textContent),
+            previewShown: getComputedStyle(document.getElementById("previewBox")).display !== "none",
+            fonts: Array.from(document.fonts).filter((f) => f.status === "loaded").map((f) => f.family + f.weight),
+            scene: [document.querySelector(".varnScene").clientWidth, document.querySelector(".varnScene").clientHeight],
+        };
+    });
+    assert.deepStrictEqual(texts, {
+        lang: "en",
+        rootClass: "varn dnVarn win",
+        mark: "QIRO|Qiro Audios",
+        name: "Denoise",
+        tagline: "Adaptive noise reduction \u00b7 Varn",
+        seal: "Varn \u00b7 Free",
+        power: "On|Denoise Varn on, or bypassed",
+        status: "Preview: press Play to hear it",
+        get: "Get the full version|Ambrel Denoise: learns the noise, keeps the performance; learned profiles, tilt, presets",
+        sizes: ["0.75=75 %", "0.9=90 %", "1=100 %", "1.1=110 %", "1.25=125 %", "1.5=150 %", "fit=Fit"],
+        sizeTip: "Window size \u2014 designed at 900 \u00d7 560",
+        controls: ["varnKnob", "reading", "varnKnob"],
+        labels: ["Reduction=12.0 dB|slider", "Sensitivity=+4.0 dB|slider"],
+        reading: ["Fog lifted", "0.0 dB", "Adaptive \u00b7 follows the noise by itself"],
+        liftedIsBold: "B",
+        meters: ["In", "Lifted", "Out"],
+        meterIds: ["mIn", "mCut", "mOut"],
+        sources: ["bells=Bells in tape hiss", "drums=Drums in hiss", "pink=Pink noise", "file=Audio file\u2026"],
+        previewShown: true, // in a plain browser the preview plays through the script twin
+        fonts: texts.fonts,
+        scene: [860, 302],
+    });
+    for (const font of ["Italiana400", "Montserrat400", "Montserrat500", "Montserrat600"]) {
+        assert.ok(texts.fonts.includes(font), font + " loaded from the page's folder: " + texts.fonts);
+    }
+    await page.waitForTimeout(200);
+    assert.deepStrictEqual(problems, []);
+    await context.close();
+});
+
+for (const scale of [1, 1.5]) {
+    test("knobs by drag, Shift drag, wheel, arrow keys and double-click at " + scale * 100 + " %", async () => {
+        const { context, page, problems } = await openFace(browser, { viewport: { width: 1400, height: 900 } });
+        if (scale !== 1) await chooseSize(page, String(scale));
+        assert.strictEqual(await page.evaluate(() => document.getElementById("app").style.zoom), String(scale));
+
+        await page.dblclick('.varnKnob[data-id="reduction"] svg');
+        await drag(page, "reduction", 0, false);
+        assert.strictEqual(await knobText(page, "reduction"), "12.0 dB", "a press without movement");
+
+        // From the minimum, 90 face pixels up is half the travel.
+        for (let i = 0; i < 16; i++) await page.keyboard.press("ArrowDown");
+        assert.strictEqual(await knobText(page, "reduction"), "0.0 dB");
+        await drag(page, "reduction", 90 * scale, false);
+        assert.strictEqual(await knobText(page, "reduction"), "20.0 dB");
+        await drag(page, "reduction", 90 * scale, true);
+        assert.strictEqual(await knobText(page, "reduction"), (20 + 40 * 90 / 700).toFixed(1) + " dB");
+        await drag(page, "reduction", 400 * scale, false);
+        assert.strictEqual(await knobText(page, "reduction"), "40.0 dB", "limited to the maximum");
+
+        const wheelAt = await knobCentre(page, "threshold");
+        await page.mouse.move(wheelAt.x, wheelAt.y);
+        const scrolled = await page.evaluate(() => window.scrollY);
+        await page.mouse.wheel(0, -100);
+        await page.waitForTimeout(50);
+        assert.strictEqual(await knobText(page, "threshold"), "+4.3 dB", "one notch up is 0.01 of travel");
+        await page.mouse.wheel(0, 100);
+        await page.mouse.wheel(0, 100);
+        await page.waitForTimeout(50);
+        assert.strictEqual(await knobText(page, "threshold"), "+3.7 dB");
+        assert.strictEqual(await page.evaluate(() => window.scrollY), scrolled, "the page does not scroll");
+
+        await page.focus('.varnKnob[data-id="threshold"]');
+        await page.keyboard.press("ArrowUp");
+        assert.strictEqual(await knobText(page, "threshold"), "+4.3 dB", "0.02 of travel per key");
+        await page.keyboard.press("Shift+ArrowRight");
+        await page.keyboard.press("Shift+ArrowUp");
+        assert.strictEqual(await knobText(page, "threshold"), "+4.6 dB", "0.005 with Shift");
+        await page.keyboard.press("ArrowLeft");
+        await page.keyboard.press("ArrowDown");
+        assert.strictEqual(await knobText(page, "threshold"), "+3.4 dB");
+        await page.dblclick('.varnKnob[data-id="threshold"] svg');
+        assert.strictEqual(await knobText(page, "threshold"), "+4.0 dB", "double-click restores the default");
+        await drag(page, "threshold", 90 * scale, false);
+        assert.strictEqual(await knobText(page, "threshold"), "+18.0 dB");
+        await page.dblclick('.varnKnob[data-id="reduction"] svg');
+        assert.strictEqual(await knobText(page, "reduction"), "12.0 dB");
+
+        assert.deepStrictEqual(problems, []);
+        await context.close();
+    });
+}
+
+test("the power button bypasses and shades the scene", async () => {
+    const { context, page, problems } = await openFace(browser);
+    const sky = () => page.evaluate(() => {
+        const copy = document.createElement("canvas").getContext("2d", { willReadFrequently: true });
+        copy.drawImage(document.getElementById("scene"), -2, -2);
+        return Array.from(copy.getImageData(0, 0, 1, 1).data.slice(0, 3));
+    });
+    await page.waitForTimeout(100);
+    const clear = await sky();
+    // The sky two pixels from the top: its gradient under the dawn's glow, computed here.
+    const f = 2 / (0.6 * 302) / 0.55;
+    const base = [24 + 54 * f, 34 + 58 * f, 48 + 60 * f];
+    const a = 0.32 * (1 - Math.hypot(0.3 * 860 - 2, 0.5 * 302 - 2) / 430);
+    const dawn = [236, 206, 160];
+    const expected = base.map((c, i) => c * (1 - a) + dawn[i] * a);
+    for (let i = 0; i < 3; i++) assert.ok(Math.abs(clear[i] - expected[i]) <= 3, "sky " + clear + " vs " + expected);
+
+    await page.click("#varnPower");
+    assert.strictEqual(await page.textContent("#varnPower"), "Off");
+    assert.strictEqual(await page.getAttribute("#varnPower", "aria-pressed"), "false");
+    await page.waitForTimeout(100);
+    const shaded = await sky();
+    const shade = [8, 10, 12];
+    for (let i = 0; i < 3; i++) {
+        assert.ok(Math.abs(shaded[i] - (clear[i] * 0.72 + shade[i] * 0.28)) <= 2, "shaded " + shaded + " from " + clear);
+    }
+    assert.strictEqual(await page.textContent("#lifted"), "0.0 dB");
+    await screenshot(page, "face-bypassed");
+    await page.click("#varnPower");
+    assert.strictEqual(await page.textContent("#varnPower"), "On");
+    assert.strictEqual(await page.getAttribute("#varnPower", "aria-pressed"), "true");
+    assert.deepStrictEqual(problems, []);
+    await context.close();
+});
+
+test("the size menu scales the face and its choice survives a reload", async () => {
+    const { context, page, problems } = await openFace(browser, { viewport: { width: 1400, height: 900 } });
+    const zoom = () => page.evaluate(() => document.getElementById("app").style.zoom);
+    assert.strictEqual(await zoom(), "1");
+    for (const [value, name] of [["0.75", "face-75"], ["1", "face-100"], ["1.5", "face-150"]]) {
+        await chooseSize(page, value);
+        assert.strictEqual(await zoom(), value);
+        await page.waitForTimeout(150);
+        await screenshot(page, name);
+    }
+    await chooseSize(page, "1.25");
+    assert.strictEqual(await page.evaluate(() => localStorage.getItem("qirowin2.qiro-denoise-varn")), "1.25");
+    await page.reload();
+    assert.strictEqual(await page.inputValue("#winSize"), "1.25");
+    assert.strictEqual(await zoom(), "1.25");
+    await page.setViewportSize({ width: 700, height: 500 });
+    await page.waitForTimeout(200);
+    assert.strictEqual(await zoom(), "1.25", "a fixed size ignores the window");
+
+    await chooseSize(page, "fit");
+    assert.ok(Math.abs(Number(await zoom()) - Math.min(700 / 916, 500 / 576)) < 1e-5);
+    await page.setViewportSize({ width: 1832, height: 1400 });
+    await page.waitForTimeout(300);
+    assert.strictEqual(Number(await zoom()), 2, "Fit follows the window");
+    await chooseSize(page, "1");
+    await page.setViewportSize({ width: 800, height: 500 });
+    await page.waitForTimeout(300);
+    assert.ok(Math.abs(Number(await zoom()) - 500 / 576) < 1e-5, "100 % shrinks into a small window");
+
+    await page.evaluate(() => localStorage.setItem("qirowin2.qiro-denoise-varn", "3"));
+    await page.reload();
+    assert.strictEqual(await page.inputValue("#winSize"), "1", "an unknown stored size falls back to 100 %");
+    assert.deepStrictEqual(problems, []);
+    await context.close();
+});
+
+test("the canvas is drawn sharp at the face's scale", async () => {
+    const { context, page } = await openFace(browser, { viewport: { width: 1400, height: 900 }, deviceScaleFactor: 2 });
+    const size = () => page.evaluate(() => [document.getElementById("scene").width, document.getElementById("scene").height]);
+    assert.deepStrictEqual(await size(), [1720, 604]);
+    await chooseSize(page, "1.5");
+    assert.deepStrictEqual(await size(), [2580, 906], "three backing pixels per face pixel at most");
+    await chooseSize(page, "0.75");
+    assert.deepStrictEqual(await size(), [1290, 453]);
+    await context.close();
+});

@@ -1,0 +1,163 @@
+// Pure logic of the denoise face: fog from the engine's bands and from the knobs, the reading,
+// the meters and the seeded hills.
+const test = require("node:test");
+const assert = require("node:assert");
+const { loadPageScripts } = require("../../../Shared/web/tests/support/page-scripts.js");
+
+const { DenoiseVarn: D } = loadPageScripts(["denoise/web/denoise-varn.js"]);
+
+function near(actual, expected, tolerance, what) {
+    assert.ok(Math.abs(actual - expected) <= tolerance, what + ": " + actual + " is not " + expected);
+}
+
+function bands(value) {
+    return Array.from({ length: D.NB }, (_, b) => (typeof value === "function" ? value(b) : value));
+}
+
+test("fog density follows the noise estimate from -105 dB to -55 dB", () => {
+    const cases = [[-200, 0], [-120, 0], [-105, 0], [-80, 0.5], [-67.5, 0.75], [-55, 1], [-20, 1]];
+    for (const [db, density] of cases) near(D.fogDensity(db), density, 1e-12, db + " dB");
+});
+
+test("the reading and the meters", () => {
+    const readings = [[0, "0.0 dB"], [0.04, "0.0 dB"], [0.05, "0.1 dB"], [0.06, "\u22120.1 dB"],
+        [12.34, "\u221212.3 dB"], [40, "\u221240.0 dB"]];
+    for (const [db, text] of readings) assert.strictEqual(D.readingText(db), text, String(db));
+    const meters = [[0, 0], [1e-9, 0], [0.001, 0], [0.01, 1 / 3], [0.1, 2 / 3], [1, 1], [4, 1]];
+    for (const [peak, share] of meters) near(D.meterShare(peak), share, 1e-12, "peak " + peak);
+});
+
+test("without engine data the knobs shape the morning fog", () => {
+    const cases = [
+        { reduction: 0, threshold: 4, rest: 1 },
+        { reduction: 0, threshold: 18, rest: 1 },
+        { reduction: 40, threshold: 18, rest: 0.01 },
+        { reduction: 20, threshold: -12, rest: 1 - 0.9 * 0.45 },
+    ];
+    for (const c of cases) near(D.knobRest(c.reduction, c.threshold), c.rest, 1e-12, JSON.stringify(c));
+});
+
+function settle(S, frames, playing, bypassed, reduction, threshold) {
+    for (let i = 0; i < frames; i++) D.stepFog(S, playing, bypassed, reduction, threshold);
+}
+
+test("the fog settles where the engine or the knobs put it", () => {
+    const cases = [
+        { what: "morning, no reduction", playing: false, reduction: 0, rest: 1, gone: 0 },
+        { what: "morning, full reduction", playing: false, reduction: 40, threshold: 18, rest: 0.01, gone: 0.99 },
+        { what: "morning, bypassed", playing: false, bypassed: true, reduction: 40, rest: 1, gone: 0 },
+        { what: "live, -20 dB gain", playing: true, gainDb: -20, noiseDb: -80, rest: 0.1, gone: 0.9 },
+        { what: "live, bypassed", playing: true, bypassed: true, gainDb: -20, noiseDb: -80, rest: 1, gone: 0 },
+        { what: "live, no gain", playing: true, gainDb: 0, noiseDb: -55, rest: 1, gone: 0 },
+    ];
+    for (const c of cases) {
+        const S = D.createState();
+        if (c.playing) D.ingest(S, { sNoise: bands(c.noiseDb), sGain: bands(0), live: true }, 1000);
+        for (let i = 0; i < 200; i++) {
+            if (c.playing) D.ingest(S, { sNoise: bands(c.noiseDb), sGain: bands(c.gainDb) }, 1000);
+        }
+        settle(S, 400, c.playing, !!c.bypassed, c.reduction || 0, c.threshold === undefined ? 4 : c.threshold);
+        for (const b of [0, 47, 95]) {
+            const n = c.playing ? D.fogDensity(c.noiseDb) : D.morningDensity(b);
+            near(S.fog[b].n, n, 1e-6, c.what + " density, band " + b);
+            near(S.fog[b].rest, n * c.rest, 1e-6, c.what + " rest, band " + b);
+            near(S.fog[b].gone, c.gone, 1e-6, c.what + " gone, band " + b);
+        }
+    }
+});
+
+test("engine data is taken key by key", () => {
+    const S = D.createState();
+    D.ingest(S, { reduction: 10, inPk: 0.5, outPk: 0.25, live: true }, 100);
+    near(S.red, 3.5, 1e-12, "reduction moves 0.35 of the way");
+    assert.strictEqual(S.at, 100);
+    D.ingest(S, { reduction: "12", inPk: 0.4, outPk: NaN, live: false }, 200);
+    near(S.red, 3.5, 1e-12, "a reduction given as text is skipped");
+    assert.strictEqual(S.inPk, 0.5, "peaks only rise until drawn");
+    assert.strictEqual(S.outPk, 0.25);
+    assert.strictEqual(S.at, 100, "data that is not live does not keep the scene live");
+    D.ingest(S, { sNoise: bands(-60), sGain: bands(-10).slice(1) }, 300);
+    assert.strictEqual(S.got, false, "band arrays of another length are ignored whole");
+    assert.strictEqual(S.noise[0], -200);
+    const noise = bands((b) => (b === 5 ? null : -70));
+    D.ingest(S, { sNoise: noise, sGain: bands((b) => (b === 7 ? Infinity : -10)) }, 400);
+    assert.strictEqual(S.got, true);
+    assert.strictEqual(S.noise[0], -70, "the first band data is taken as it is");
+    assert.strictEqual(S.noise[5], -200, "non-finite entries are skipped");
+    near(S.gain[0], -3, 1e-12, "gain moves 0.3 of the way from 0");
+    assert.strictEqual(S.gain[7], 0);
+    assert.strictEqual(S.at, 400, "a missing live counts as live");
+    D.ingest(S, { sNoise: bands(-50), sGain: bands(-10) }, 500);
+    near(S.noise[0], -65, 1e-12, "later band data moves 0.25 of the way");
+    near(S.gain[0], -5.1, 1e-12);
+    for (const junk of [null, 5, "x", []]) assert.doesNotThrow(() => D.ingest(S, junk, 600));
+});
+
+test("the hills and the cloister are the same for every load", () => {
+    const cases = [
+        { W: 860, H: 302, house: { x: 474, y: 181.917 } },
+        { W: 430, H: 151, house: { x: 234, y: 81.458 } },
+        { W: 1720, H: 604, house: { x: 948, y: 381.237 } },
+        { W: 100, H: 60 },
+    ];
+    for (const c of cases) {
+        const scene = D.buildScene(c.W, c.H);
+        const again = D.buildScene(c.W, c.H);
+        assert.strictEqual(scene.ridges.length, 5);
+        assert.deepStrictEqual(Array.from(scene.ridges[3].pts), Array.from(again.ridges[3].pts));
+        for (const r of scene.ridges) {
+            assert.strictEqual(r.pts.length, Math.floor((c.W + 6) / 6) + 1, "points from 0 to W + 6");
+            for (const y of r.pts) {
+                assert.ok(y >= c.H * r.base - 1.05 * r.relief - 1e-9 && y <= c.H * r.base + 0.05 * r.relief + 1e-9);
+            }
+        }
+        const middle = scene.ridges[2].pts;
+        const from = Math.round(0.55 * c.W / 6);
+        const to = Math.round(0.82 * c.W / 6);
+        const index = scene.house.x / 6;
+        assert.ok(Number.isInteger(index) && index >= from && index < to, "the cloister stands in its stretch");
+        for (let i = from; i < to; i++) assert.ok(middle[i] >= middle[index], "on the highest point");
+        for (let i = from; i < index; i++) assert.ok(middle[i] > middle[index], "the first of equal points");
+        near(scene.house.y, middle[index] + 3, 1e-12, "three pixels into the ground");
+        if (c.house) {
+            assert.strictEqual(scene.house.x, c.house.x);
+            near(scene.house.y, c.house.y, 0.001, "cloister height");
+        }
+    }
+});
+
+test("ridge heights between points are interpolated and held at the ends", () => {
+    const scene = D.buildScene(860, 302);
+    const r = scene.ridges[1];
+    near(D.heightAt(r, 12), r.pts[2], 1e-12, "on a point");
+    near(D.heightAt(r, 15), (r.pts[2] + r.pts[3]) / 2, 1e-12, "half way");
+    near(D.heightAt(r, -50), r.pts[0], 1e-12, "left of the box");
+    const last = r.pts.length - 1;
+    near(D.heightAt(r, 5000), r.pts[last - 1] + (r.pts[last] - r.pts[last - 1]) * 0.999, 1e-9, "right of the box");
+});
+
+test("a settled scene is repainted only when something moved or its drift could have", () => {
+    const S = D.createState();
+    const scene = D.buildScene(860, 302);
+    const other = D.buildScene(430, 151);
+    const shown = D.createShown();
+    assert.strictEqual(D.mustRepaint(shown, S, scene, 0, 0, false), true, "the first frame");
+    D.markShown(shown, S, scene, 1000, 0.5, false);
+    const cases = [
+        { what: "nothing moved", now: 1100, ok: false },
+        { what: "the drift may have moved a quarter pixel", now: 1000 + D.STILL_MS, ok: true },
+        { what: "glow within a step", now: 1050, glow: 0.504, ok: false },
+        { what: "glow moved", now: 1050, glow: 0.51, ok: true },
+        { what: "bypass", now: 1050, bypassed: true, ok: true },
+        { what: "new size", now: 1050, scene: other, ok: true },
+        { what: "fog within a step", now: 1050, band: 40, key: "rest", by: 0.0015, ok: false },
+        { what: "fog moved", now: 1050, band: 95, key: "gone", by: 0.003, ok: true },
+        { what: "density moved", now: 1050, band: 0, key: "n", by: -0.003, ok: true },
+    ];
+    for (const c of cases) {
+        const state = D.createState();
+        if (c.key) state.fog[c.band][c.key] += c.by;
+        const glow = c.glow === undefined ? 0.5 : c.glow;
+        assert.strictEqual(D.mustRepaint(shown, state, c.scene || scene, c.now, glow, !!c.bypassed), c.ok, c.what);
+    }
+});
