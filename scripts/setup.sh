@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     juce-modules-source cmake ninja-build g++ pkg-config ccache
-    libjack-jackd2-dev libgtest-dev libbenchmark-dev libfftw3-dev liblilv-dev
+    libjack-jackd2-dev libgtest-dev libbenchmark-dev libfftw3-dev liblilv-dev dpkg-dev
     clang libclang-rt-14-dev
     xvfb xauth jackd2 xdotool x11-utils lilv-utils jalv
     nodejs chromium

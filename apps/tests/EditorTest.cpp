@@ -1,9 +1,11 @@
 #include "LoadPlugin.h"
+#include "ProcessCpu.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 using varnhost::HostedPlugin;
@@ -62,6 +64,24 @@ void openRunAndClose(HostedPlugin& plugin)
     EXPECT_GT(state.getSize(), 0u);
 }
 
+// A turn of the mouse wheel over the Reduction knob of the face, through the display as a user
+// gives it: the face sits at the window's top left, scaled from its design size of 900 x 560.
+void wheelOverReduction(const juce::Component& editor)
+{
+    constexpr double knobX = 289.0, knobY = 431.0, designWidth = 900.0;
+    const auto origin = editor.getScreenPosition();
+    const double scale = editor.getWidth() / designWidth;
+    const auto command = juce::String("xdotool mousemove ") + juce::String(origin.x + juce::roundToInt(knobX * scale)) + " "
+                       + juce::String(origin.y + juce::roundToInt(knobY * scale)) + " click 4 >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.toRawUTF8()), 0) << "xdotool is needed to drive the page";
+}
+
+int cpuSeconds()
+{
+    const char* env = std::getenv("QIRO_CPU_SECONDS");
+    return env != nullptr && std::atoi(env) > 0 ? std::atoi(env) : 10;
+}
+
 std::unique_ptr<HostedPlugin> loadPrepared()
 {
     juce::String problem;
@@ -85,3 +105,49 @@ TEST(Editor, OpensAndClosesWhileAudioRuns)
     openRunAndClose(*plugin);
 }
 
+
+// The real web view: the face is served from inside the bundle, a wheel turn over its Reduction
+// knob reaches the host's parameter through the bridge, and the open window costs little CPU
+// without audio.
+TEST(Editor, PageLoadsAndTalksBackThroughTheBridge)
+{
+#if JUCE_WINDOWS
+    GTEST_SKIP() << "the Windows edition shows the plain editor, without the page";
+#endif
+    if (! editorRunRequested())
+        GTEST_SKIP() << "set VARN_HOST_EDITOR=1 and run under a display (Xvfb) to open the editor";
+    auto plugin = loadPrepared();
+    ASSERT_NE(plugin, nullptr);
+    auto& p = plugin->processor();
+    auto* reduction = plugin->parameter("Reduction");
+    ASSERT_NE(reduction, nullptr);
+    const float untouched = reduction->getValue();
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor(p.createEditorIfNeeded());
+    ASSERT_NE(editor, nullptr);
+    editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible(true);
+
+    // The page takes a moment to start and sends nothing before its first snapshot: turn until
+    // the host sees the change.
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+    while (reduction->getValue() == untouched && juce::Time::getMillisecondCounter() < deadline)
+    {
+        wheelOverReduction(*editor);
+        runMessageLoop(500);
+    }
+    EXPECT_GT(reduction->getValue(), untouched) << "the face did not reach the parameter through the bridge";
+
+    const int seconds = cpuSeconds();
+    const double before = varnhost::treeCpuSeconds();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    runMessageLoop(seconds * 1000);
+    const double share = 100.0 * (varnhost::treeCpuSeconds() - before) / ((juce::Time::getMillisecondCounterHiRes() - start) / 1000.0);
+    std::printf("open editor, no audio: %.2f %% of one core over %d s (host, plug-in and web view processes)\n", share, seconds);
+    // A spinning thread costs a whole core; the rest is the web view drawing the face in software
+    // (about 30 % under Xvfb).
+    EXPECT_LT(share, 60.0);
+
+    editor.reset();
+    runMessageLoop(300);
+}

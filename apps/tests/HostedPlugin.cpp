@@ -136,6 +136,33 @@ int HostedPlugin::reportedLatency() const
     return latency;
 }
 
+juce::StringArray HostedPlugin::programListNames() const
+{
+    juce::StringArray names;
+    auto* component = componentOf(*instance);
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+    if (component == nullptr
+        || component->queryInterface(Steinberg::Vst::IUnitInfo_iid, reinterpret_cast<void**>(&units))
+               != Steinberg::kResultOk
+        || units == nullptr)
+        return names;
+
+    Steinberg::Vst::ProgramListInfo list {};
+    if (units->getProgramListCount() > 0 && units->getProgramListInfo(0, list) == Steinberg::kResultOk)
+    {
+        for (Steinberg::int32 i = 0; i < list.programCount; ++i)
+        {
+            Steinberg::Vst::String128 name {};
+            if (units->getProgramName(list.id, i, name) != Steinberg::kResultOk)
+                name[0] = 0;
+            const auto* chars = reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(name);
+            names.add(juce::String(juce::CharPointer_UTF16(chars)));
+        }
+    }
+    units->release();
+    return names;
+}
+
 // The plug-in announces a latency change from its own message thread; JUCE's host applies it
 // on this (the host's message) thread, so the loop has to run for the news to arrive.
 bool HostedPlugin::waitForLatencyReport()

@@ -45,6 +45,10 @@ public:
     // The latency the plug-in's VST3 audio processor interface reports now, asked directly.
     int reportedLatency() const;
 
+    // The names in the first program list the plug-in's unit information offers, asked directly
+    // as a validator does; empty when it offers none.
+    juce::StringArray programListNames() const;
+
     // Runs input through the plug-in in blocks of at most block samples. beforeBlock, when set,
     // is called with the block's start position before each block. The result has the output
     // bus's channel count and the input's length.

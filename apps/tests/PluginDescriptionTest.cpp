@@ -41,6 +41,17 @@ TEST(PluginDescription, InstanceIsAnAudioEffectWithoutMidi)
     EXPECT_GE(p.getTailLengthSeconds(), 0.0);
 }
 
+// A host (and a validator) lists the factory programs by name: the one program must not show
+// as a blank entry.
+TEST(PluginDescription, ProgramListNamesTheOneFactoryProgram)
+{
+    juce::String problem;
+    auto plugin = HostedPlugin::load(problem);
+    ASSERT_NE(plugin, nullptr) << problem;
+
+    EXPECT_EQ(plugin->programListNames(), juce::StringArray("Default"));
+}
+
 #if JUCE_WINDOWS
  #ifndef NOMINMAX
   #define NOMINMAX

@@ -1,3 +1,4 @@
+#include "ComponentState.h"
 #include "LoadPlugin.h"
 #include "TestSignals.h"
 
@@ -5,6 +6,8 @@
 
 using varnhost::HostedPlugin;
 using varnhost::loadOrFail;
+using varnhost::componentState;
+using varnhost::withComponentState;
 
 namespace
 {
@@ -33,32 +36,6 @@ void expectSameValues(const std::vector<float>& a, const std::vector<float>& b)
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i)
         EXPECT_NEAR(a[i], b[i], 1e-6) << "parameter " << i;
-}
-
-// JUCE's host keeps the component's state (the plug-in's own block) base64-encoded in its
-// "VST3PluginState" document.
-juce::MemoryBlock componentState(const juce::MemoryBlock& hostState)
-{
-    juce::MemoryBlock component;
-    if (auto xml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize())))
-        if (auto* child = xml->getChildByName("IComponent"))
-            component.fromBase64Encoding(child->getAllSubText());
-    return component;
-}
-
-juce::MemoryBlock withComponentState(const juce::MemoryBlock& hostState, const juce::MemoryBlock& component)
-{
-    juce::MemoryBlock result;
-    auto xml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize()));
-    if (xml == nullptr)
-        return result;
-    if (auto* child = xml->getChildByName("IComponent"))
-    {
-        child->deleteAllTextElements();
-        child->addTextElement(component.toBase64Encoding());
-    }
-    juce::AudioProcessor::copyXmlToBinary(*xml, result);
-    return result;
 }
 
 // Reduction 20 dB, Sensitivity 10 dB, Bypass on, as normalised values.

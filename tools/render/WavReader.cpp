@@ -135,9 +135,11 @@ std::optional<WavReader::Layout> WavReader::Layout::scan(juce::InputStream& in)
     }
     if (! haveFormat || layout.dataStart < 0)
         return std::nullopt;
-    layout.setLength(fileSize, claimed, streamed);
+    // A frame's size is only computed for a format read here: a damaged header's counts multiply
+    // past any integer.
     if (! layout.isReadable())
         return std::nullopt;
+    layout.setLength(fileSize, claimed, streamed);
     return layout;
 }
 

@@ -68,8 +68,11 @@ void WavWriter::writeHeader()
     writeChunkHeader(*output, "fmt ", 16);
     output->writeShort(usesFloatingPointData ? 3 : 1);
     output->writeShort((short) numChannels);
-    output->writeInt((int) sampleRate);
-    output->writeInt((int) (sampleRate * frameBytes));
+    // The header's fields are 32-bit unsigned; a rate beyond them (only a damaged input has one)
+    // is held to them rather than wrapped.
+    const auto rate = (juce::uint64) juce::jlimit(0.0, (double) RIFF_LIMIT, sampleRate);
+    output->writeInt((int) (juce::uint32) rate);
+    output->writeInt((int) (juce::uint32) juce::jmin<juce::uint64>(rate * (juce::uint64) frameBytes, RIFF_LIMIT));
     output->writeShort((short) frameBytes);
     output->writeShort((short) bitsPerSample);
     writeChunkHeader(*output, "data", rf64 ? 0xFFFFFFFFu : (juce::uint32) dataBytes);

@@ -3,6 +3,9 @@
 #include "ParameterLayout.h"
 #include "PlainEditor.h"
 #include "ShellBuses.h"
+#if !JUCE_WINDOWS
+#include "ShellEditor.h"
+#endif
 #include "Shared/vst3/QiroFx/Processor.h"
 
 #include <algorithm>
@@ -419,7 +422,7 @@ juce::AudioProcessorEditor* ShellProcessor::createEditor()
 #if JUCE_WINDOWS
     return new PlainEditor(*this);
 #else
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new ShellEditor(*this);
 #endif
 }
 
@@ -427,7 +430,8 @@ bool ShellProcessor::hasEditor() const { return true; }
 int ShellProcessor::getNumPrograms() { return 1; }
 int ShellProcessor::getCurrentProgram() { return 0; }
 void ShellProcessor::setCurrentProgram(int) {}
-const juce::String ShellProcessor::getProgramName(int) { return {}; }
+// The one factory program has a name so that hosts do not list it as a blank entry.
+const juce::String ShellProcessor::getProgramName(int) { return "Default"; }
 void ShellProcessor::changeProgramName(int, const juce::String&) {}
 
 bool ShellProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

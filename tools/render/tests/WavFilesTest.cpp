@@ -3,6 +3,8 @@
 
 #include "CommandTest.h"
 #include "SampleScaling.h"
+#include "WavReader.h"
+#include "WavWriter.h"
 
 #include <cstring>
 #include <optional>
@@ -377,5 +379,52 @@ TEST(SampleScaling, FullScaleAndBeyondAreHeldToTheIntegerRange)
     EXPECT_EQ(SampleScaling::toInteger(0.75f, 16), 24576 << 16);
 }
 
+
+// A damaged input may state any 32-bit rate, and its output keeps it: the header holds it
+// unwrapped (the bytes per second held to their field), and a rate past the field is held to it.
+TEST(WavWriterHeader, StatesAnyRateTheFieldHolds)
+{
+    struct Case { double rate; double stated; juce::uint32 bytesPerSecond; };
+    for (const auto& c : { Case { 48000.0, 48000.0, 192000u }, Case { 3.0e9, 3.0e9, 0xFFFFFFFFu },
+                           Case { 1.0e12, 4294967295.0, 0xFFFFFFFFu } })
+    {
+        juce::MemoryBlock bytes;
+        {
+            WavWriter writer(new juce::MemoryOutputStream(bytes, false), c.rate, 2, 16, false);
+            juce::AudioBuffer<float> audio(2, 8);
+            audio.clear();
+            ASSERT_TRUE(SampleScaling::write(writer, audio, 0, 8));
+        }
+        std::unique_ptr<juce::InputStream> stream = std::make_unique<juce::MemoryInputStream>(bytes, false);
+        auto reader = WavReader::open(stream);
+        ASSERT_NE(reader, nullptr) << c.rate;
+        EXPECT_EQ(reader->sampleRate, c.stated);
+        EXPECT_EQ(reader->lengthInSamples, 8);
+        const auto* b = static_cast<const char*>(bytes.getData());
+        for (size_t pos = 12; pos + 8 <= bytes.getSize(); pos += 8 + juce::ByteOrder::littleEndianInt(b + pos + 4))
+            if (std::memcmp(b + pos, "fmt ", 4) == 0)
+                EXPECT_EQ(juce::ByteOrder::littleEndianInt(b + pos + 16), c.bytesPerSecond) << c.rate;
+    }
+}
+
+// Headers whose counts no reader takes, however they multiply, give no reader.
+TEST(WavReaderHeader, AbsurdChannelAndBitCountsAreRefused)
+{
+    struct Case { int channels, bits; };
+    for (const auto& c : { Case { 63490, 65511 }, Case { 65535, 65535 }, Case { 2, 0 }, Case { 0, 16 } })
+    {
+        WavBytes wav;
+        wav.audio = int16Frames(16, 2);
+        auto bytes = wav.make();
+        auto* b = static_cast<juce::uint8*>(bytes.getData());
+        b[22] = (juce::uint8) c.channels;   // the format chunk's channel and bit counts
+        b[23] = (juce::uint8) (c.channels >> 8);
+        b[34] = (juce::uint8) c.bits;
+        b[35] = (juce::uint8) (c.bits >> 8);
+        std::unique_ptr<juce::InputStream> stream = std::make_unique<juce::MemoryInputStream>(bytes, false);
+        EXPECT_EQ(WavReader::open(stream), nullptr) << c.channels << " channels of " << c.bits << " bits";
+        EXPECT_NE(stream, nullptr);
+    }
+}
 } // namespace
 } // namespace qiro::render

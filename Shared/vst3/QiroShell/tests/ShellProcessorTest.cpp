@@ -60,7 +60,7 @@ TEST(ShellProcessor, FreshProcessorDeclaresStereoBusesAndThreeParameters)
     EXPECT_FALSE(p.isMidiEffect());
     EXPECT_EQ(p.getNumPrograms(), 1);
     EXPECT_EQ(p.getCurrentProgram(), 0);
-    EXPECT_TRUE(p.getProgramName(0).isEmpty());
+    EXPECT_EQ(p.getProgramName(0), juce::String("Default"));
     EXPECT_TRUE(p.hasEditor());
     EXPECT_EQ(p.getLatencySamples(), 0);
     EXPECT_EQ(p.getBypassParameter(), p.parameterTree.getParameter("bypass"));

@@ -1,0 +1,198 @@
+#include "PageJson.h"
+
+#include <cctype>
+#include <string_view>
+
+namespace qiro
+{
+
+namespace
+{
+// Recursive descent over strict JSON; the depth bound keeps the recursion short.
+class JsonScanner
+{
+public:
+    JsonScanner(const char* text, size_t size, int depthLimit) : p(text), end(text + size), maxDepth(depthLimit) {}
+
+    bool document()
+    {
+        skipSpace();
+        if (!value(0))
+            return false;
+        skipSpace();
+        return p == end;
+    }
+
+private:
+    bool value(int depth)
+    {
+        if (p == end)
+            return false;
+        switch (*p)
+        {
+            case '{': return object(depth + 1);
+            case '[': return array(depth + 1);
+            case '"': return string();
+            case 't': return word("true");
+            case 'f': return word("false");
+            case 'n': return word("null");
+            default: return number();
+        }
+    }
+
+    bool object(int depth)
+    {
+        if (depth > maxDepth)
+            return false;
+        ++p;
+        skipSpace();
+        if (p != end && *p == '}')
+            return ++p, true;
+        for (;;)
+        {
+            skipSpace();
+            if (p == end || *p != '"' || !string())
+                return false;
+            skipSpace();
+            if (p == end || *p != ':')
+                return false;
+            ++p;
+            skipSpace();
+            if (!value(depth))
+                return false;
+            skipSpace();
+            if (p == end)
+                return false;
+            if (*p == '}')
+                return ++p, true;
+            if (*p++ != ',')
+                return false;
+        }
+    }
+
+    bool array(int depth)
+    {
+        if (depth > maxDepth)
+            return false;
+        ++p;
+        skipSpace();
+        if (p != end && *p == ']')
+            return ++p, true;
+        for (;;)
+        {
+            skipSpace();
+            if (!value(depth))
+                return false;
+            skipSpace();
+            if (p == end)
+                return false;
+            if (*p == ']')
+                return ++p, true;
+            if (*p++ != ',')
+                return false;
+        }
+    }
+
+    bool string()
+    {
+        ++p;
+        while (p != end)
+        {
+            const auto c = (unsigned char) *p++;
+            if (c == '"')
+                return true;
+            if (c < 0x20)
+                return false;
+            if (c != '\\')
+                continue;
+            if (p == end)
+                return false;
+            const char e = *p++;
+            if (e == 'u')
+            {
+                for (int i = 0; i < 4; ++i, ++p)
+                    if (p == end || !std::isxdigit((unsigned char) *p))
+                        return false;
+            }
+            else if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos)
+                return false;
+        }
+        return false;
+    }
+
+    // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)? with at most 18 digits in each run.
+    bool number()
+    {
+        if (p != end && *p == '-')
+            ++p;
+        if (p == end || !isDigit(*p))
+            return false;
+        if (*p == '0' && p + 1 != end && isDigit(p[1]))
+            return false;
+        if (!digits())
+            return false;
+        if (p != end && *p == '.')
+        {
+            ++p;
+            if (!digits())
+                return false;
+        }
+        if (p != end && (*p == 'e' || *p == 'E'))
+        {
+            ++p;
+            if (p != end && (*p == '+' || *p == '-'))
+                ++p;
+            if (!digits())
+                return false;
+        }
+        return true;
+    }
+
+    bool digits()
+    {
+        int n = 0;
+        while (p != end && isDigit(*p))
+            ++p, ++n;
+        return n > 0 && n < 19;
+    }
+
+    bool word(const char* w)
+    {
+        for (; *w != 0; ++w, ++p)
+            if (p == end || *p != *w)
+                return false;
+        return true;
+    }
+
+    void skipSpace()
+    {
+        while (p != end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
+            ++p;
+    }
+
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+    const char* p;
+    const char* const end;
+    const int maxDepth;
+};
+} // namespace
+
+bool isSafeJson(const char* text, size_t size, int maxDepth)
+{
+    return text != nullptr && JsonScanner(text, size, maxDepth).document();
+}
+
+juce::var parsePageJson(const juce::String& text)
+{
+    const auto utf8 = text.toRawUTF8();
+    const auto size = text.getNumBytesAsUTF8();
+    if (!isSafeJson(utf8, size))
+        return {};
+    juce::var result;
+    if (juce::JSON::parse(text, result).failed())
+        return {};
+    return result;
+}
+
+} // namespace qiro

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace qiro
+{
+
+// A page message's JSON text as a var, or void when it is not strict JSON. The text is checked
+// by our own scanner before JUCE's reader sees it: that reader overflows on a run of 19 or more
+// digits, reads past the end after a trailing "-", and recurses once per level of nesting.
+juce::var parsePageJson(const juce::String& text);
+
+// The scanner alone: strict JSON, nesting at most maxDepth, no number with 19 or more digits.
+bool isSafeJson(const char* text, size_t size, int maxDepth = 64);
+
+} // namespace qiro

@@ -1,0 +1,122 @@
+#include "ShellEditor.h"
+
+#include "ShellProcessor.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace qiro
+{
+
+bool displayAvailable()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && *display != 0 && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+namespace
+{
+juce::WebBrowserComponent::Options webViewOptions()
+{
+    return juce::WebBrowserComponent::Options {}
+        .withBackend(juce::WebBrowserComponent::Options::Backend::defaultBackend)
+        .withKeepPageLoadedWhenBrowserIsHidden();
+}
+} // namespace
+
+ShellEditor::ShellEditor(ShellProcessor& p) : AudioProcessorEditor(p), shell(p), protocol(p, *this)
+{
+    setOpaque(true);
+    if (displayAvailable())
+    {
+        connection = std::make_unique<PageConnection>(p.descriptor.webResources, protocol);
+        if (connection->isOpen())
+        {
+            webView = std::make_unique<juce::WebBrowserComponent>(webViewOptions());
+            addAndMakeVisible(*webView);
+        }
+    }
+
+    const auto& d = p.descriptor;
+    setResizable(true, false);
+    if (auto* limits = getConstrainer())
+    {
+        limits->setFixedAspectRatio((double) d.designWidth / (double) d.designHeight);
+        limits->setSizeLimits(2 * d.designWidth / 5, 2 * d.designHeight / 5, 2 * d.designWidth, 2 * d.designHeight);
+    }
+    const double scale = startScale();
+    setSize(juce::roundToInt(d.designWidth * scale), juce::roundToInt(d.designHeight * scale));
+
+    if (webView != nullptr)
+        webView->goToURL(connection->url());
+    // The engine keeps its screen data up to date while this window exists.
+    shell.engine->watchScreen(true);
+    startTimer(33);
+}
+
+ShellEditor::~ShellEditor()
+{
+    stopTimer();
+    shell.engine->watchScreen(false);
+    protocol.endGestures();
+    connection.reset();
+    webView.reset();
+}
+
+double ShellEditor::startScale()
+{
+    const double s = shell.winScale.load();
+    return std::min(fitScale(), s > 0.39 && s < 2.01 ? s : 1.0);
+}
+
+void ShellEditor::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(BACKGROUND));
+}
+
+void ShellEditor::resized()
+{
+    if (webView != nullptr)
+        webView->setBounds(0, 0, juce::roundToInt(getWidth() * webViewScale), juce::roundToInt(getHeight() * webViewScale));
+    if (getWidth() > 50)
+        shell.winScale.store((double) getWidth() / (double) shell.descriptor.designWidth);
+}
+
+double ShellEditor::fitScale()
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const juce::Displays::Display* display = nullptr;
+    if (isShowing())
+        display = displays.getDisplayForRect(getScreenBounds());
+    if (display == nullptr)
+        display = displays.getPrimaryDisplay();
+    if (display == nullptr)
+        return 1.0;
+    const auto& d = shell.descriptor;
+    const double s = std::min(0.88 * display->userArea.getWidth() / d.designWidth,
+                              0.86 * display->userArea.getHeight() / d.designHeight);
+    return std::isfinite(s) ? std::max(s, 0.4) : 1.0;
+}
+
+void ShellEditor::timerCallback()
+{
+    protocol.tick();
+}
+
+bool ShellEditor::pageShowing()
+{
+    return webView != nullptr && webView->isShowing();
+}
+
+void ShellEditor::emitToPage(const juce::String& eventId, const juce::String& json)
+{
+    if (connection != nullptr)
+        connection->emit(eventId, json);
+}
+
+void ShellEditor::resizeTo(int width, int height)
+{
+    setBounds(getX(), getY(), width, height);
+}
+
+} // namespace qiro

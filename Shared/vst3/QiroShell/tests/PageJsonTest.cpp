@@ -1,0 +1,65 @@
+#include "Shared/vst3/QiroShell/PageJson.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+bool safe(const std::string& s)
+{
+    return qiro::isSafeJson(s.data(), s.size());
+}
+} // namespace
+
+TEST(PageJson, AcceptsStrictJsonAndRefusesWhatUpsetsTheReader)
+{
+    const std::pair<std::string, bool> cases[] = {
+        { R"({"t":"set","id":"reduction","v":12.5})", true },
+        { R"({"a":[1,-2,3e5,-0.5E-3,true,false,null,"x\n\u00e9\"\\"],"b":{}})", true },
+        { " [ ] ", true },
+        { "123456789012345678", true },
+        { "1234567890123456789", false },
+        { R"({"v":-12345678901234567890123})", false },
+        { R"({"v":0.1234567890123456789})", false },
+        { "-", false },
+        { R"({"v":-)", false },
+        { R"({"v":-})", false },
+        { R"({"v":--1})", false },
+        { R"({"v":01})", false },
+        { R"({"v":1.})", false },
+        { R"({"v":.5})", false },
+        { R"({"v":1e})", false },
+        { R"({"v":+1})", false },
+        { R"({"v":NaN})", false },
+        { R"({"v":Infinity})", false },
+        { R"({"v":"\x"})", false },
+        { R"({"v":"\u12"})", false },
+        { "{\"v\":\"a\tb\"}", false },
+        { R"({"v":"open)", false },
+        { R"({"v":1,})", false },
+        { R"([1,])", false },
+        { R"({'v':1})", false },
+        { R"({"v" 1})", false },
+        { R"({"v":tru})", false },
+        { R"({} {})", false },
+        { "", false },
+        { std::string(64, '[') + std::string(64, ']'), true },
+        { std::string(65, '[') + std::string(65, ']'), false },
+        { std::string(100000, '['), false },
+    };
+    for (const auto& [text, ok] : cases)
+        EXPECT_EQ(safe(text), ok) << text.substr(0, 80);
+}
+
+TEST(PageJson, ParsesOnlyWhatIsSafe)
+{
+    const auto v = qiro::parsePageJson(R"({"t":"grab","id":"bypass","v":true})");
+    ASSERT_TRUE(v.isObject());
+    EXPECT_EQ(v["t"].toString(), "grab");
+    EXPECT_TRUE((bool) v["v"]);
+
+    EXPECT_TRUE(qiro::parsePageJson(R"({"v":12345678901234567890})").isVoid());
+    EXPECT_TRUE(qiro::parsePageJson("{\"t\":\"set\",\"v\":-").isVoid());
+    EXPECT_TRUE(qiro::parsePageJson(juce::String::repeatedString("[", 50000)).isVoid());
+    const auto big = qiro::parsePageJson("{\"t\":\"ui\",\"v\":\"" + juce::String::repeatedString("a", 60000) + "\"}");
+    EXPECT_EQ(big["v"].toString().length(), 60000);
+}

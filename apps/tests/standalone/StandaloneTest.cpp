@@ -1,0 +1,387 @@
+// The stand-alone program as a user meets it: under its own X display and a dummy JACK server,
+// with a temporary home folder, so the user's own settings are never touched.
+
+#include "Session.h"
+#include "SettingsFile.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+#include <thread>
+#include <unistd.h>
+
+namespace varnstandalone
+{
+namespace
+{
+const juce::String TITLE = "Ambrel Denoise Varn";
+const juce::String CLIENT = "Ambrel Denoise Varn";
+constexpr int START_MS = 30000;
+constexpr int QUIT_MS = 10000;
+
+class Standalone : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(juce::File(juce::SystemStats::getEnvironmentVariable("VARN_STANDALONE", {})).existsAsFile())
+            << "set VARN_STANDALONE to the built program";
+        ASSERT_TRUE(session.problem().isEmpty()) << session.problem();
+    }
+
+    // Starts the program and waits for its window and its JACK ports.
+    std::unique_ptr<Process> start(juce::String& window)
+    {
+        auto app = session.startApp("app" + juce::String(++starts) + ".log");
+        window = session.findWindow(TITLE, START_MS);
+        EXPECT_TRUE(window.isNotEmpty()) << "no window titled \"" << TITLE << "\"\n" << app->output();
+        EXPECT_TRUE(session.waitForPort(CLIENT + ":out_2", START_MS)) << "no JACK client\n" << app->output();
+        return app;
+    }
+
+    // A quit the way the desktop asks for one: the program must end by itself, successfully.
+    void quitWith(Process& app, int sig)
+    {
+        app.signal(sig);
+        const auto status = app.waitForExit(QUIT_MS);
+        ASSERT_TRUE(status.has_value()) << "still running " << QUIT_MS << " ms after signal " << sig;
+        EXPECT_EQ(*status, 0) << app.output();
+    }
+
+    void click(const juce::String& window, int x, int y)
+    {
+        session.run({ "xdotool", "mousemove", "--window", window, juce::String(x), juce::String(y) });
+        session.run({ "xdotool", "click", "1" });
+    }
+
+    // Opens the window's Options menu and picks an entry by its place: 0 "Audio/MIDI Settings...",
+    // 1 "Save current state...", 2 "Load a saved state...", 3 "Reset to default state". The
+    // menu is the framework's: entries of 22 pixels, separators of 10, a border of 2. A busy
+    // machine can make the menu miss a click, so it is tried again until happened() holds.
+    bool chooseOption(const juce::String& window, int entry, const std::function<bool()>& happened)
+    {
+        const int centres[] = { 13, 45, 67, 99 };
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            if (session.findWindow("menu", 0).isEmpty())
+                click(window, 30, 12);
+            const auto menu = session.findWindow("menu", 10000);
+            const auto m = menu.isEmpty() ? std::nullopt : session.geometry(menu);
+            if (! m)
+                continue;
+            // The menu highlights what the pointer rests on and takes a click only there.
+            const juce::String x(m->x + m->width / 2);
+            for (const int dy : { -6, -3, 0 })
+            {
+                session.run({ "xdotool", "mousemove", x, juce::String(m->y + centres[entry] + dy) });
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            }
+            session.run({ "xdotool", "mousedown", "1" });
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            session.run({ "xdotool", "mouseup", "1" });
+            if (waitUntil(happened, 8000))
+                return true;
+        }
+        return false;
+    }
+
+    // The ports a JACK port is connected to.
+    juce::StringArray connectionsOf(const juce::String& port) const
+    {
+        juce::StringArray connected;
+        bool inPort = false;
+        for (const auto& line : juce::StringArray::fromLines(session.run({ "jack_lsp", "-c" }).output))
+        {
+            if (! line.startsWithChar(' '))
+                inPort = line == port;
+            else if (inPort)
+                connected.add(line.trim());
+        }
+        return connected;
+    }
+
+    SettingsFile settings() const { return SettingsFile::load(session.settingsFile()); }
+
+    void writeSettings(const SettingsFile& s) { ASSERT_TRUE(s.save(session.settingsFile())); }
+
+    Session session;
+    int starts = 0;
+};
+
+// The last "N frames ... total roundtrip latency" figure jack_iodelay printed, or -1.
+int lastRoundTrip(const juce::String& log)
+{
+    int frames = -1;
+    for (const auto& line : juce::StringArray::fromLines(log))
+        if (line.contains("total roundtrip latency"))
+            frames = juce::roundToInt(line.trim().upToFirstOccurrenceOf(" ", false, false).getDoubleValue());
+    return frames;
+}
+
+// Waits for jack_iodelay to settle on one figure, in what it printed after the first `from`
+// characters: the same value in two readings a second apart.
+int settledRoundTrip(Process& iodelay, int from)
+{
+    int previous = -2, current = -1;
+    waitUntil([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        previous = current;
+        current = lastRoundTrip(iodelay.output().substring(from));
+        return current > 0 && current == previous;
+    }, 20000);
+    return current == previous ? current : -1;
+}
+
+// What the processor's latency is at the server's rate, as the renderer reports it for a file
+// at that rate (the demo is at 48 kHz).
+int processorLatencyAt48k(const juce::File& folder)
+{
+    folder.createDirectory();
+    const auto renderer = juce::SystemStats::getEnvironmentVariable("VARN_RENDER", {});
+    const auto r = runCommand({ renderer, "--demo", folder.getFullPathName() }, {}, 120000);
+    const auto text = r.output.fromLastOccurrenceOf("latency ", false, false);
+    return r.status == 0 && text.isNotEmpty() ? text.getIntValue() : -1;
+}
+
+// The fields of /proc/PID/stat after the command name (which is in parentheses): the state
+// first, then the parent's id, ... user and system time at 11 and 12.
+juce::StringArray statFields(pid_t pid)
+{
+    const auto stat = juce::File("/proc/" + juce::String((int) pid) + "/stat").loadFileAsString();
+    return juce::StringArray::fromTokens(stat.fromLastOccurrenceOf(")", false, false), " ", "");
+}
+
+double cpuSecondsOf(pid_t pid)
+{
+    const auto fields = statFields(pid);
+    if (fields.size() < 13)
+        return 0.0;
+    const auto ticks = fields[11].getLargeIntValue() + fields[12].getLargeIntValue();
+    return (double) ticks / (double) ::sysconf(_SC_CLK_TCK);
+}
+
+// The program and every process under it (the web view runs in a child of its own, which starts
+// the web engine's processes in turn).
+double cpuSecondsOfTree(pid_t root)
+{
+    std::map<int, int> parents;
+    for (const auto& folder : juce::File("/proc").findChildFiles(juce::File::findDirectories, false))
+        if (const auto pid = folder.getFileName().getIntValue(); pid > 0)
+            parents[pid] = statFields((pid_t) pid)[1].getIntValue();
+
+    double total = 0.0;
+    for (const auto& entry : parents)
+    {
+        const int pid = entry.first;
+        int p = pid;
+        for (int depth = 0; depth < 8 && p > 1 && p != (int) root; ++depth)
+            p = parents.count(p) ? parents[p] : 0;
+        if (p == (int) root)
+            total += cpuSecondsOf((pid_t) pid);
+    }
+    return total;
+}
+} // namespace
+
+// Started with its input open, the program runs on the JACK server by itself, passes audio
+// through the processor with exactly the processor's latency on top of the server's own
+// loop, stays up, and quits cleanly when asked by signal.
+TEST_F(Standalone, RunsOnJackPassesAudioWithTheProcessorsLatencyAndQuitsOnSigterm)
+{
+    SettingsFile unmuted;
+    unmuted.set("shouldMuteInput", "0");
+    writeSettings(unmuted);
+
+    juce::String window;
+    auto app = start(window);
+    ASSERT_FALSE(window.isEmpty());
+
+    const int latency = processorLatencyAt48k(session.folder().getChildFile("demo"));
+    ASSERT_GT(latency, 0) << "the renderer did not report the processor's latency";
+
+    Process iodelay({ "jack_iodelay" }, session.environment(), session.folder().getChildFile("iodelay.log"));
+    ASSERT_TRUE(session.waitForPort("jack_delay:in", 10000));
+
+    // The server's own loop first: the measuring client's output straight into its input.
+    session.run({ "jack_connect", "jack_delay:out", "jack_delay:in" });
+    const int loop = settledRoundTrip(iodelay, 0);
+    ASSERT_GT(loop, 0) << iodelay.output();
+    EXPECT_EQ(loop % Session::PERIOD, 0) << "the server's loop is whole periods";
+
+    // Then through the program, away from the dummy driver's ports.
+    const int printed = iodelay.output().length();
+    session.run({ "jack_disconnect", "jack_delay:out", "jack_delay:in" });
+    session.run({ "jack_disconnect", "system:capture_1", CLIENT + ":in_1" });
+    session.run({ "jack_disconnect", CLIENT + ":out_1", "system:playback_1" });
+    session.run({ "jack_connect", "jack_delay:out", CLIENT + ":in_1" });
+    session.run({ "jack_connect", CLIENT + ":out_1", "jack_delay:in" });
+    const int through = settledRoundTrip(iodelay, printed);
+    std::cout << "round trip: server loop " << loop << " frames, through the program " << through
+              << " frames, processor latency " << latency << " samples at " << Session::RATE << " Hz\n";
+    RecordProperty("roundTripFrames", through);
+    EXPECT_EQ(through, loop + latency) << iodelay.output();
+
+    // Thirty seconds of running: still there, still a JACK client.
+    for (int s = 0; s < 30; ++s)
+    {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ASSERT_TRUE(app->running()) << "ended after " << s << " s\n" << app->output();
+    }
+    EXPECT_TRUE(session.waitForPort(CLIENT + ":in_1", 1000));
+
+    quitWith(*app, SIGTERM);
+}
+
+// The window shows the feedback notice while the input is muted (the first start), its
+// "Settings..." button opens the device settings, and a quit by signal with that dialog open
+// still writes every setting: the position, the mute, the processor's state.
+TEST_F(Standalone, FirstStartMutesAndAQuitBySignalKeepsEverything)
+{
+    juce::String window;
+    auto app = start(window);
+    ASSERT_FALSE(window.isEmpty());
+    const auto muted = session.geometry(window);
+    ASSERT_TRUE(muted.has_value());
+
+    // The notice is a strip across the top of the content; its button sits at the right.
+    click(window, muted->width - 40, 42);
+    EXPECT_FALSE(session.findWindow("Audio/MIDI Settings", 10000).isEmpty())
+        << "the notice's \"Settings...\" button opened no device settings";
+
+    session.run({ "xdotool", "windowmove", window, "140", "90" });
+    ASSERT_TRUE(waitUntil([&] { auto g = session.geometry(window); return g && g->x == 140; }, 5000));
+
+    quitWith(*app, SIGTERM);
+    const auto s = settings();
+    ASSERT_TRUE(s.exists()) << "no settings file after the quit";
+    EXPECT_EQ(s.value("windowX"), "140");
+    EXPECT_EQ(s.value("windowY"), "90");
+    EXPECT_EQ(s.value("shouldMuteInput"), "1");
+    EXPECT_TRUE(s.parameter("reduction").has_value()) << "no processor state in the settings";
+
+    // Unmuted, the same window is the notice's height smaller.
+    auto unmuted = s;
+    unmuted.set("shouldMuteInput", "0");
+    writeSettings(unmuted);
+    auto again = start(window);
+    const auto plain = session.geometry(window);
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(muted->height - plain->height, 30) << "the feedback notice should show only while muted";
+    quitWith(*again, SIGINT);
+}
+
+// A changed parameter and the window position come back on the next start; changes reach the
+// file within seconds even if the program is then killed outright; and a change made while it
+// runs (here the Options menu's reset) survives a quit by signal.
+TEST_F(Standalone, RestoresItsStateAndPositionAndKeepsChangesMadeWhileRunning)
+{
+    juce::String window;
+    auto first = start(window);
+    ASSERT_FALSE(window.isEmpty());
+    quitWith(*first, SIGTERM);
+
+    auto s = settings();
+    const auto standard = s.parameter("reduction");
+    ASSERT_TRUE(standard.has_value());
+    ASSERT_TRUE(s.setParameter("reduction", 31.0));
+    s.set("windowX", "210");
+    s.set("windowY", "120");
+    // A device set-up of the user's own: only the first input channel in use.
+    s.set("audioSetup", "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" "
+                        "audioInputDeviceName=\"system\" audioDeviceRate=\"48000.0\" "
+                        "audioDeviceBufferSize=\"256\" audioDeviceInChans=\"1\" audioDeviceOutChans=\"11\"/>");
+    writeSettings(s);
+
+    // The stored state and position are taken up...
+    auto second = start(window);
+    ASSERT_FALSE(window.isEmpty());
+    const auto placed = session.geometry(window);
+    ASSERT_TRUE(placed.has_value());
+    EXPECT_EQ(placed->x, 210);
+    EXPECT_EQ(placed->y, 120);
+    const juce::StringArray firstCapture("system:capture_1");
+    EXPECT_TRUE(waitUntil([&] { return connectionsOf(CLIENT + ":in_1") == firstCapture; }, 5000));
+    EXPECT_TRUE(connectionsOf(CLIENT + ":in_2").isEmpty()) << "the stored device set-up was not used";
+
+    // ...and a move is in the file a few seconds later, without any quit.
+    session.run({ "xdotool", "windowmove", window, "260", "150" });
+    const auto movedAt = juce::Time::getMillisecondCounter();
+    EXPECT_TRUE(waitUntil([&] { return settings().value("windowX") == "260"; }, 8000));
+    const auto savedAfter = (int) (juce::Time::getMillisecondCounter() - movedAt);
+    EXPECT_GE(savedAfter, 2500) << "the settings are written a few seconds after a change";
+    second->signal(SIGKILL);
+    second->waitForExit(QUIT_MS);
+    EXPECT_EQ(settings().value("windowY"), "150");
+    EXPECT_TRUE(settings().value("audioSetup").contains("audioDeviceInChans=\"1\""));
+    EXPECT_EQ(settings().parameter("reduction"), std::optional<double>(31.0))
+        << "the stored state was not restored into the processor";
+
+    // A change while running: Options, then "Reset to default state" (the menu's last entry).
+    auto third = start(window);
+    ASSERT_FALSE(window.isEmpty());
+    const auto at = session.geometry(window);
+    ASSERT_TRUE(at.has_value());
+    EXPECT_EQ(at->x, 260);
+    // The reset reaches the settings file within seconds; the quit by signal must keep it.
+    EXPECT_TRUE(chooseOption(window, 3, [&] { return settings().parameter("reduction") == standard; }))
+        << "the reset made while running did not reach the settings";
+    quitWith(*third, SIGTERM);
+    EXPECT_EQ(settings().parameter("reduction"), standard) << "the reset made while running was lost";
+}
+
+// The Options menu's first three entries open their dialogs (the fourth, the reset, is tried
+// above); a quit by signal while one is open still ends the program cleanly.
+TEST_F(Standalone, OptionsMenuEntriesOpenTheirDialogs)
+{
+    const char* dialogs[] = { "Audio/MIDI Settings", "Save current state", "Load a saved state" };
+    for (int entry = 0; entry < 3; ++entry)
+    {
+        SCOPED_TRACE(dialogs[entry]);
+        juce::String window;
+        auto app = start(window);
+        ASSERT_FALSE(window.isEmpty());
+        EXPECT_TRUE(chooseOption(window, entry, [&] { return session.findWindow(dialogs[entry], 0).isNotEmpty(); }))
+            << "the entry opened no window titled \"" << dialogs[entry] << "\"";
+        quitWith(*app, SIGTERM);
+    }
+}
+
+// Several copies may run at once, each with its window and its own JACK client.
+TEST_F(Standalone, TwoCopiesRunSideBySide)
+{
+    juce::String window;
+    auto one = start(window);
+    ASSERT_FALSE(window.isEmpty());
+    auto two = session.startApp("second.log");
+    EXPECT_TRUE(session.waitForPort(CLIENT + "-01:out_2", START_MS)) << two->output();
+    EXPECT_TRUE(waitUntil([&] {
+        const auto r = session.run({ "xdotool", "search", "--onlyvisible", "--name", "^" + TITLE + "$" });
+        return juce::StringArray::fromLines(r.output.trim()).size() == 2;
+    }, START_MS)) << "two windows titled \"" << TITLE << "\" expected";
+    EXPECT_TRUE(one->running());
+    quitWith(*two, SIGTERM);
+    quitWith(*one, SIGTERM);
+}
+
+// With its window open and no audio coming in, the program costs little: measured over 10 s.
+TEST_F(Standalone, IdleWithItsWindowOpenCostsLittleCpu)
+{
+    juce::String window;
+    auto app = start(window);
+    ASSERT_FALSE(window.isEmpty());
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+
+    const auto before = cpuSecondsOfTree(app->id());
+    const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    const auto used = cpuSecondsOfTree(app->id()) - before;
+    const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
+    const auto percent = 100.0 * used / wall;
+    std::cout << "idle CPU with the window open: " << percent << " % of a core over " << wall << " s\n";
+    RecordProperty("idleCpuPercent", juce::String(percent, 2).toStdString());
+    EXPECT_LT(percent, 5.0);
+    quitWith(*app, SIGTERM);
+}
+
+} // namespace varnstandalone

@@ -1,0 +1,57 @@
+# Installing and packaging the deliverables: the VST3 bundle, the stand-alone program (with its
+# desktop entry and icon) and the renderer; the LV2 bundle's rules are beside (QiroLv2Install).
+#
+#   cmake --install build/release                      # system: /usr/local/lib/vst3, /usr/local/bin
+#   cmake --install build/release --prefix /usr        # /usr/lib/vst3, /usr/bin
+#   cmake --install build/release --prefix ~/.local    # user: ~/.vst3, ~/.local/bin
+#   (cd build/release && cpack -G DEB)                 # ambrel-denoise-varn_0.2.0_amd64.deb
+#
+# Hosts look for VST3 bundles in /usr/lib/vst3, /usr/local/lib/vst3 and ~/.vst3 only, so a
+# prefix inside the home folder puts the bundle into ~/.vst3. That is decided when installing,
+# since the prefix may be given only then.
+
+set(QIRO_PACKAGE_NAME ambrel-denoise-varn)
+
+install(PROGRAMS "$<TARGET_FILE:AmbrelDenoiseVarn_Standalone>"
+    DESTINATION bin
+    RENAME ${QIRO_PACKAGE_NAME})
+install(TARGETS varn-render RUNTIME DESTINATION bin)
+install(FILES apps/desktop/${QIRO_PACKAGE_NAME}.desktop DESTINATION share/applications)
+install(FILES apps/desktop/${QIRO_PACKAGE_NAME}.svg DESTINATION share/icons/hicolor/scalable/apps)
+install(FILES LICENSE DESTINATION share/doc/${QIRO_PACKAGE_NAME} RENAME copyright)
+
+get_target_property(QIRO_VST3_BUNDLE AmbrelDenoiseVarn_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
+install(CODE "
+    set(qiro_vst3_dir \"\${CMAKE_INSTALL_PREFIX}/lib/vst3\")
+    if(NOT DEFINED ENV{DESTDIR} AND DEFINED ENV{HOME} AND NOT \"\$ENV{HOME}\" STREQUAL \"/\"
+       AND \"\${CMAKE_INSTALL_PREFIX}/\" MATCHES \"^\$ENV{HOME}/\")
+        set(qiro_vst3_dir \"\$ENV{HOME}/.vst3\")
+    endif()
+    file(INSTALL DESTINATION \"\${qiro_vst3_dir}\" TYPE DIRECTORY USE_SOURCE_PERMISSIONS
+         FILES \"${QIRO_VST3_BUNDLE}\")
+")
+
+# The Debian package. Its dependencies are what the binaries link (found by dpkg-shlibdeps)
+# plus the libraries the framework opens at run time, which no binary names: the X11 client
+# libraries for every window, GTK and WebKitGTK for the web view. (JACK is opened at run time too, but the program names it.)
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ${QIRO_PACKAGE_NAME})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Qiro Audios")
+set(CPACK_PACKAGE_CONTACT "Qiro Audios")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Ambrel Denoise Varn: real-time broadband noise reduction")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Takes steady background noise (hiss, room tone, tape and amplifier noise) out of mono or\nstereo audio. VST3 and LV2 plug-ins (/usr/lib/vst3, /usr/lib/lv2), a stand-alone program for\nJACK or ALSA and varn-render, a command-line renderer running the same processor on audio files.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Staged through DESTDIR, so that the bundle goes where the package puts it whatever the build
+# folder is.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libx11-6, libxext6, libxcursor1, libxinerama1, libxrender1, libxrandr2, libgtk-3-0, libwebkit2gtk-4.0-37")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "jackd2")
+set(CPACK_STRIP_FILES TRUE)
+include(CPack)
