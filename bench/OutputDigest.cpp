@@ -3,6 +3,9 @@
 // denoiser alone through the frame with MIX, OUTPUT, bypass and quality moving, one- and
 // two-channel. Two builds that print the same lines produce bit-identical audio and meters; a
 // speed-up that only reorders arithmetic shows here as a changed digest.
+//   output_digest --dump FILE     also writes every value digested, as raw floats, to FILE
+//   output_digest --compare A B   the largest difference between two such dumps
+#include "OpenEditor.h"
 #include "Shared/vst3/QiroShell/ShellProcessor.h"
 #include "denoise/Plugin.h"
 #include "denoise/engine/DenoiseEngine.h"
@@ -22,6 +25,9 @@
 namespace
 {
 
+// Every value digested, kept when the run dumps them.
+std::vector<float>* dumped = nullptr;
+
 class Digest
 {
 public:
@@ -32,6 +38,8 @@ public:
     }
     void add(float x)
     {
+        if (dumped != nullptr)
+            dumped->push_back(x);
         uint32_t b;
         std::memcpy(&b, &x, sizeof b);
         for (int k = 0; k < 4; ++k)
@@ -93,10 +101,22 @@ uint64_t shellRun(double fs)
     return d.value();
 }
 
+void addScreen(Digest& d, denoise::Engine& engine)
+{
+    juce::DynamicObject meter;
+    engine.meter(meter);
+    d.add(static_cast<float>(static_cast<double>(meter.getProperty("reduction"))));
+    for (const char* key : { "sIn", "sOut", "sNoise", "sGain" })
+        if (const auto* list = meter.getProperty(key).getArray())
+            for (const auto& v : *list)
+                d.add(static_cast<float>(static_cast<double>(v)));
+}
+
 uint64_t engineRun(double fs, int channels)
 {
     denoise::Engine engine;
     engine.prepare(fs, 512, channels);
+    openEditor(engine, 0);
     juce::AudioBuffer<float> buffer(channels, 512);
     qiro::HostInfo host;
     std::mt19937 rng(11u);
@@ -123,6 +143,9 @@ uint64_t engineRun(double fs, int channels)
         for (int c = 0; c < channels; ++c)
             d.add(view.getReadPointer(c), n);
         t += n;
+        // The screen read as an open editor reads it, a few times a second.
+        if (b % 16 == 15)
+            addScreen(d, engine);
     }
     juce::DynamicObject meter;
     engine.meter(meter);
@@ -131,10 +154,54 @@ uint64_t engineRun(double fs, int channels)
     return d.value();
 }
 
+std::vector<float> readDump(const char* path)
+{
+    std::vector<float> v;
+    if (FILE* f = std::fopen(path, "rb"))
+    {
+        float x;
+        while (std::fread(&x, sizeof x, 1, f) == 1)
+            v.push_back(x);
+        std::fclose(f);
+    }
+    return v;
+}
+
+int compareDumps(const char* a, const char* b)
+{
+    const auto x = readDump(a), y = readDump(b);
+    if (x.empty() || x.size() != y.size())
+    {
+        std::printf("dumps differ in length (%zu, %zu)\n", x.size(), y.size());
+        return 1;
+    }
+    double worst = 0.0;
+    size_t at = 0, differing = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const bool bothNan = std::isnan(x[i]) && std::isnan(y[i]);
+        const double d = bothNan ? 0.0 : std::isnan(x[i] - y[i]) ? (x[i] == y[i] ? 0.0 : INFINITY)
+                                                                   : std::fabs((double) x[i] - (double) y[i]);
+        differing += d > 0.0 ? 1 : 0;
+        if (d > worst)
+        {
+            worst = d;
+            at = i;
+        }
+    }
+    std::printf("%zu values, %zu differ, largest difference %.3g (value %zu)\n", x.size(), differing, worst, at);
+    return 0;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--compare") == 0)
+        return compareDumps(argv[2], argv[3]);
+    std::vector<float> dump;
+    if (argc == 3 && std::strcmp(argv[1], "--dump") == 0)
+        dumped = &dump;
     juce::ScopedJuceInitialiser_GUI juce;
     for (double fs : { 44100.0, 48000.0, 96000.0, 192000.0 })
         std::printf("processBlock %6.0f Hz  %016llx\n", fs, static_cast<unsigned long long>(shellRun(fs)));
@@ -142,5 +209,11 @@ int main()
         for (double fs : { 48000.0, 96000.0 })
             std::printf("engine %d ch %6.0f Hz  %016llx\n", channels, fs,
                         static_cast<unsigned long long>(engineRun(fs, channels)));
+    if (dumped != nullptr)
+        if (FILE* f = std::fopen(argv[2], "wb"))
+        {
+            std::fwrite(dump.data(), sizeof(float), dump.size(), f);
+            std::fclose(f);
+        }
     return 0;
 }

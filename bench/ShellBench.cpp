@@ -1,6 +1,7 @@
 // The whole product per host block: ShellProcessor::processBlock with the edition's engine, at
 // the common sample rates with 512-sample blocks. Reports seconds of audio processed per second
 // of CPU, and over a long run the worst block against the mean and against its real-time budget.
+#include "OpenEditor.h"
 #include "Shared/vst3/QiroShell/ShellProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -28,7 +29,7 @@ double threadCpuSeconds()
 class Rig
 {
 public:
-    explicit Rig(double rate) : sampleRate(rate), material(2, (int) rate), buffer(2, BLOCK)
+    explicit Rig(double rate, bool editorOpen = false) : sampleRate(rate), material(2, (int) rate), buffer(2, BLOCK)
     {
         juce::Random random(5);
         for (int i = 0; i < material.getNumSamples(); ++i)
@@ -40,6 +41,8 @@ public:
             material.setSample(1, i, 0.8f * tones + 0.02f * (random.nextFloat() - 0.5f));
         }
         processor.prepareToPlay(rate, BLOCK);
+        if (editorOpen)
+            openEditor(*processor.engine, 0);
         // Past the tracker's warm-up, so every block is a steady-state one.
         for (int b = 0; b < (int) (2.0 * rate / BLOCK); ++b)
             block();
@@ -67,13 +70,16 @@ private:
 
 void ShellBlock(benchmark::State& state)
 {
-    Rig rig((double) state.range(0));
+    Rig rig((double) state.range(0), state.range(1) != 0);
     for (auto _ : state)
         rig.block();
     state.counters["audio_s_per_cpu_s"] =
         benchmark::Counter((double) state.iterations() * BLOCK / rig.sampleRate, benchmark::Counter::kIsRate);
 }
-BENCHMARK(ShellBlock)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000)->Unit(benchmark::kMicrosecond);
+// The second argument: 1 with an editor open, which reads the screen data.
+BENCHMARK(ShellBlock)
+    ->ArgsProduct({ { 44100, 48000, 96000, 192000 }, { 0, 1 } })
+    ->Unit(benchmark::kMicrosecond);
 
 // One long run timed block by block: at 192 kHz a window falls every fourth block, so a minute
 // of audio holds thousands of them and the worst block is the one that carries a window.
@@ -115,6 +121,16 @@ void ShellWorstBlock(benchmark::State& state)
 }
 BENCHMARK(ShellWorstBlock)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// A fixed count of steady blocks in a function of its own, for an instruction counter to time
+// by name (bench/compare.sh runs it under callgrind with collection on inside it only).
+__attribute__((noinline)) void countedBlocks(Rig& rig, int blocks)
+{
+    for (int b = 0; b < blocks; ++b)
+        rig.block();
+}
+
+constexpr int COUNTED_BLOCKS = 400;
+
 } // namespace
 
 // JUCE lives for exactly the run: a static initialiser would be torn down after the
@@ -122,6 +138,15 @@ BENCHMARK(ShellWorstBlock)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000)->Ite
 int main(int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    const juce::String countAt = "--count-blocks=";
+    // --count-blocks=RATE[,1]: the second field opens an editor.
+    if (argc == 2 && juce::String(argv[1]).startsWith(countAt))
+    {
+        const auto fields = juce::StringArray::fromTokens(juce::String(argv[1]).substring(countAt.length()), ",", "");
+        Rig rig(fields[0].getDoubleValue(), fields[1].getIntValue() != 0);
+        countedBlocks(rig, COUNTED_BLOCKS);
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

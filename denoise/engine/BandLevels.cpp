@@ -1,5 +1,7 @@
 #include "BandLevels.h"
 
+#include "VectorLog.h"
+
 #include <cmath>
 
 namespace denoise
@@ -11,6 +13,9 @@ namespace
 // Keep the logarithms finite: a power floor (-200 dB) and a gain floor (-100 dB).
 constexpr double POWER_GUARD = 1e-20;
 constexpr double GAIN_GUARD = 1e-10;
+
+// 10 log10(x) = ln(x) * 10 / ln(10).
+constexpr double DB_PER_NEPER_POWER = 10.0 / M_LN10;
 
 struct BandPowers
 {
@@ -28,7 +33,11 @@ double passed(double g, bool cut) noexcept
 double BandLevels::compute(const double* psd, const double* gain, const double* noise, double noiseScale,
                            bool cut, const BandMap& map) noexcept
 {
-    double reductionSum = 0.0;
+    // The bands' powers first, then all their logarithms in one vector pass.
+    constexpr int LISTS_PER_BAND = 4;
+    double powers[LISTS_PER_BAND * BandMap::BANDS];
+    double logs[LISTS_PER_BAND * BandMap::BANDS];
+    int bandOf[BandMap::BANDS];
     int used = 0;
 
     for (int b = 0; b < BandMap::BANDS; ++b)
@@ -70,13 +79,26 @@ double BandLevels::compute(const double* psd, const double* gain, const double* 
             p.noise = p.noise / count * noiseScale;
         }
 
-        set(List::input, b, 10.0 * std::log10(p.in + POWER_GUARD) - map.refDb);
-        set(List::output, b, 10.0 * std::log10(p.out + POWER_GUARD) - map.refDb);
-        set(List::noise, b, 10.0 * std::log10(p.noise + POWER_GUARD) - map.refDb);
-        const double gainDb = 10.0 * std::log10(p.gainPow + GAIN_GUARD);
+        double* at = powers + LISTS_PER_BAND * used;
+        at[0] = p.in + POWER_GUARD;
+        at[1] = p.out + POWER_GUARD;
+        at[2] = p.noise + POWER_GUARD;
+        at[3] = p.gainPow + GAIN_GUARD;
+        bandOf[used++] = b;
+    }
+
+    naturalLogs(powers, logs, LISTS_PER_BAND * used);
+    double reductionSum = 0.0;
+    for (int i = 0; i < used; ++i)
+    {
+        const int b = bandOf[i];
+        const double* l = logs + LISTS_PER_BAND * i;
+        set(List::input, b, DB_PER_NEPER_POWER * l[0] - map.refDb);
+        set(List::output, b, DB_PER_NEPER_POWER * l[1] - map.refDb);
+        set(List::noise, b, DB_PER_NEPER_POWER * l[2] - map.refDb);
+        const double gainDb = DB_PER_NEPER_POWER * l[3];
         set(List::gain, b, gainDb);
         reductionSum -= gainDb;
-        ++used;
     }
 
     return (used > 0 && reductionSum > 0.0) ? reductionSum / used : 0.0;

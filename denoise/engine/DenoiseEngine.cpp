@@ -291,7 +291,9 @@ const double* Engine::gains(const double* psd, double total) noexcept
         startSet(s);
         return nullptr;
     }
-    bandStep(s, nz);
+    // The bands are for the screen alone: nobody looking, nothing to compute.
+    if (screenWatched())
+        bandStep(s, nz);
     return s.gainRule.gain.data();
 }
 

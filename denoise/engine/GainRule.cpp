@@ -68,6 +68,8 @@ void GainState::build(int half_, double binHz)
         v->assign(nb, 0.0);
     cs.assign(nb + 1, 0.0);
     wSm.assign(nb, 0);
+    wRuns.assign(nb, BinRun {});
+    wRunCount = cutBinRuns(wSm.data(), 0, half, 0, half, wRuns.data());
     wKey = -1.0f;
     floorKeyReduction = -1e9f;
     floorKeyTilt = -1e9f;
@@ -97,6 +99,7 @@ void updateSmoothingWidths(GainState& s, float smoothing, double binHz) noexcept
         const double w = sh * WIDTH_HZ / binHz + 0.5 + WIDTH_SHARE * sh * k;
         s.wSm[k] = std::clamp(static_cast<int>(w), 0, WIDTH_CAP);
     }
+    s.wRunCount = cutBinRuns(s.wSm.data(), 0, s.half, 0, s.half, s.wRuns.data());
 }
 
 void updateFloor(GainState& s, float reduction, float tilt) noexcept
@@ -126,33 +129,28 @@ static void boxRun(double* out, const double* cs, int from, int to, int w) noexc
 }
 
 // The smoothed power of every bin: its own power where wSm is 0, else the average over
-// k - w..k + w cut to 0..h. Bins with the same width and a whole box go as one run.
+// k - w..k + w cut to 0..h, run by run.
 DENOISE_VECTOR_CLONES
-static void smoothPowers(double* out, const double* psd, const double* cs, const int* wSm, int h) noexcept
+static void smoothPowers(double* out, const double* psd, const double* cs, const GainState& s) noexcept
 {
-    int k = 0;
-    while (k <= h)
+    const int h = s.half;
+    for (int i = 0; i < s.wRunCount; ++i)
     {
-        const int w = wSm[k];
-        if (w <= 0)
+        const BinRun& r = s.wRuns[static_cast<size_t>(i)];
+        if (r.edge)
         {
-            out[k] = psd[k];
-            ++k;
-            continue;
+            for (int k = r.first; k <= r.last; ++k)
+            {
+                const int w = s.wSm[static_cast<size_t>(k)];
+                const int lo = std::max(0, k - w);
+                const int hi = std::min(h, k + w);
+                out[k] = (cs[hi + 1] - cs[lo]) * INVERSE_COUNT[static_cast<size_t>(hi - lo + 1)];
+            }
         }
-        if (k - w < 0 || k + w > h)
-        {
-            const int lo = std::max(0, k - w);
-            const int hi = std::min(h, k + w);
-            out[k] = (cs[hi + 1] - cs[lo]) * INVERSE_COUNT[static_cast<size_t>(hi - lo + 1)];
-            ++k;
-            continue;
-        }
-        int end = k + 1;
-        while (end <= h && wSm[end] == w && end + w <= h)
-            ++end;
-        boxRun(out, cs, k, end, w);
-        k = end;
+        else if (r.w <= 0)
+            std::copy(psd + r.first, psd + r.last + 1, out + r.first);
+        else
+            boxRun(out, cs, r.first, r.last + 1, r.w);
     }
 }
 
@@ -165,7 +163,7 @@ void targetGains(GainState& s, const double* psd, const double* nz, const GainCo
 
     // The smoothed power goes into tmp first; the estimate then runs bin by bin with no
     // look-ups, which lets it run several bins at once.
-    smoothPowers(s.tmp.data(), psd, cs, s.wSm.data(), h);
+    smoothPowers(s.tmp.data(), psd, cs, s);
     double* tmp = s.tmp.data();
 
     double* prior = s.prior.data();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BinRuns.h"
+
 #include <vector>
 
 namespace denoise
@@ -44,6 +46,8 @@ struct GainState
     std::vector<double> cs;         // nb + 1 prefix sums of the window's power
     std::vector<double> logF;       // where each bin lies between 20 Hz (0) and 20 kHz (1)
     std::vector<int> wSm;           // half-width, in bins, of the power smoothing
+    std::vector<BinRun> wRuns;      // bins 0..half in runs of wSm, in order
+    int wRunCount = 0;
     float wKey = -1.0f;             // the smoothing wSm was built for
     float floorKeyReduction = -1e9f; // the reduction floor was built for
     float floorKeyTilt = -1e9f;     // the tilt floor was built for

@@ -61,6 +61,7 @@ void closeStretch(TrackerState& s) noexcept
     s.tv = 0;
 }
 
+DENOISE_VECTOR_CLONES
 void runningStep(TrackerState& s, const double* psd) noexcept
 {
     const int nb = s.half + 1;
@@ -75,13 +76,14 @@ void runningStep(TrackerState& s, const double* psd) noexcept
         closeStretch(s);
 }
 
-// Leaves the corrected minimum in nAd and its natural logarithm in lg.
+// Leaves the corrected minimum in nAd and its natural logarithm in lgBefore (the limit's
+// first pass writes lg from it).
 void biasedMinimum(TrackerState& s, double b) noexcept
 {
     const int nb = s.half + 1;
     for (int k = 0; k < nb; ++k)
         s.nAd[k] = b * std::min(s.actMin[k], s.minSt[k]) + LOG_GUARD;
-    naturalLogs(s.nAd.data(), s.lg.data(), nb);
+    naturalLogs(s.nAd.data(), s.lgBefore.data(), nb);
 }
 
 // 1 / n for every neighbourhood size the limit can meet (at most 2 x PEAK_REACH_MAX + 1 bins):
@@ -97,46 +99,42 @@ const std::array<double, MAX_COUNT + 1> INVERSE_COUNT = [] {
 
 // One pass of the limit over bins [from, to), all with the same half-width w and a whole
 // neighbourhood inside 1..h, so the loads run in step and the loop needs no branch.
-void limitRun(double* lg, const double* cs, int from, int to, int w) noexcept
+// The limited values go to lg, from src (lg itself, or lgBefore on the first pass).
+void limitRun(double* lg, const double* src, const double* cs, int from, int to, int w) noexcept
 {
     const double inv = INVERSE_COUNT[static_cast<size_t>(2 * w + 1)];
     for (int k = from; k < to; ++k)
-        lg[k] = std::min(lg[k], (cs[k + w + 1] - cs[k - w]) * inv + PEAK_MARGIN);
+        lg[k] = std::min(src[k], (cs[k + w + 1] - cs[k - w]) * inv + PEAK_MARGIN);
 }
 
 // The same for a bin whose neighbourhood meets an end of the spectrum.
-void limitEdge(double* lg, const double* cs, int k, int w, int h) noexcept
+void limitEdge(double* lg, const double* src, const double* cs, int k, int w, int h) noexcept
 {
     const int lo = std::max(1, k - w);
     const int hi = std::min(h, k + w);
-    lg[k] = std::min(lg[k], (cs[hi + 1] - cs[lo]) * INVERSE_COUNT[static_cast<size_t>(hi - lo + 1)] + PEAK_MARGIN);
+    lg[k] = std::min(src[k], (cs[hi + 1] - cs[lo]) * INVERSE_COUNT[static_cast<size_t>(hi - lo + 1)] + PEAK_MARGIN);
 }
 
-// One pass over the bins from..to (within 1..h), against the prefix sums in cs.
+// One pass over the bins from..to (within 1..h), against the prefix sums in cs, run by run.
 DENOISE_VECTOR_CLONES
-void limitPass(TrackerState& s, int from, int to) noexcept
+void limitPass(TrackerState& s, const double* src, int from, int to) noexcept
 {
     const int h = s.half;
     double* lg = s.lg.data();
     const double* cs = s.cs.data();
-    const int* wPk = s.wPk.data();
-    int k = from;
-    while (k <= to)
+    const BinRun* end = s.runs.data() + s.runCount;
+    for (const BinRun* r = runFrom(s.runs.data(), s.runCount, from); r != end && r->first <= to; ++r)
     {
-        const int w = wPk[k];
-        if (k - w < 1 || k + w > h)
-        {
-            limitEdge(lg, cs, k, w, h);
-            ++k;
-            continue;
-        }
-        int end = k + 1;
-        while (end <= to && wPk[end] == w && end + w <= h)
-            ++end;
-        limitRun(lg, cs, k, end, w);
-        k = end;
+        const int a = std::max(from, r->first);
+        const int b = std::min(to, r->last);
+        if (!r->edge)
+            limitRun(lg, src, cs, a, b + 1, r->w);
+        else
+            for (int k = a; k <= b; ++k)
+                limitEdge(lg, src, cs, k, s.wPk[static_cast<size_t>(k)], h);
     }
 }
+
 
 // The bins the limit has lowered so far (lg below the logarithm kept in lgBefore) lie in lo..hi;
 // false when there are none. Only the stretch from..to can hold new ones.
@@ -158,14 +156,15 @@ bool loweredSpan(const TrackerState& s, int from, int to, int& lo, int& hi) noex
 // A bin can only be lowered once something in its neighbourhood (at most PEAK_REACH_MAX bins
 // each way) has been, so after the first pass each pass looks only at the bins within that
 // reach of what has been lowered so far, and the running sums are renewed from the first
-// lowered bin on. The logarithms before the limit are kept in lgBefore.
+// lowered bin on. The logarithms before the limit are in lgBefore; the first pass writes every
+// bin of lg from them.
 void limitSteadyTones(TrackerState& s) noexcept
 {
     const int h = s.half;
     constexpr int REACH = PEAK_REACH_MAX;
-    std::copy(s.lg.begin(), s.lg.end(), s.lgBefore.begin());
-    prefixSums(s.cs.data(), s.lg.data(), h);
-    limitPass(s, 1, h);
+    prefixSums(s.cs.data(), s.lgBefore.data(), h);
+    s.lg[0] = s.lgBefore[0];
+    limitPass(s, s.lgBefore.data(), 1, h);
     int lo = 0, hi = 0;
     if (!loweredSpan(s, 1, h, lo, hi))
         return;
@@ -179,7 +178,7 @@ void limitSteadyTones(TrackerState& s) noexcept
             cs[k + 1] = cs[k] + s.lg[k];
         const int from = std::max(1, lo - REACH);
         const int to = std::min(h, hi + REACH);
-        limitPass(s, from, to);
+        limitPass(s, s.lg.data(), from, to);
         loweredSpan(s, from, to, lo, hi);
     }
 }
@@ -213,6 +212,8 @@ void TrackerState::build(int half_, double hopT, int base)
     bias = biasFor(base);
     for (int k = 0; k <= half; ++k)
         wPk[k] = std::clamp(static_cast<int>(std::floor(PEAK_REACH_SHARE * k + 0.5)), PEAK_REACH_MIN, PEAK_REACH_MAX);
+    runs.assign(nb, BinRun {});
+    runCount = cutBinRuns(wPk.data(), 1, half, 1, half, runs.data());
     clear();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BinRuns.h"
+
 #include <vector>
 
 namespace denoise
@@ -38,6 +40,8 @@ struct TrackerState
     std::vector<double> store;      // SUBS x nb: the minima of the last stretches
     std::vector<double> cs;         // nb + 1 prefix sums of lg
     std::vector<int> wPk;           // half-width, in bins, of each bin's neighbourhood
+    std::vector<BinRun> runs;       // bins 1..half in runs of wPk for the limit, in order
+    int runCount = 0;
     int sub = 0;                    // windows per stretch
     int warm = 0;                   // windows of warm-up
     double aS = 0.0;                // smoothing factor per window

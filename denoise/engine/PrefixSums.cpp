@@ -1,8 +1,11 @@
 #include "PrefixSums.h"
 
+#include "Vectorise.h"
+
 namespace denoise
 {
 
+DENOISE_VECTOR_CLONES
 void prefixSums(double* cs, const double* v, int last) noexcept
 {
     const int n = last + 1;

@@ -7,7 +7,7 @@
 // runtime is up, and an instrumented chooser crashes there.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__) \
     && !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
-#define DENOISE_VECTOR_CLONES __attribute__((target_clones("avx2,fma", "default")))
+#define DENOISE_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define DENOISE_VECTOR_CLONES
 #endif

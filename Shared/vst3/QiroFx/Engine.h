@@ -10,7 +10,7 @@ namespace qiro
 // What the shell drives. The shell hands over its host parameter values as they are, in
 // descriptor order; the engine expands them into its own settings. Threads:
 //   audio thread:   process, setSideChain, processMidi
-//   message thread: idle, latency, meter, receive, stateText, restoreText
+//   message thread: idle, latency, meter, watchScreen, receive, stateText, restoreText
 //   any thread:     tailSeconds
 //   audio stopped:  prepare, latencyOf
 class Engine
@@ -25,6 +25,11 @@ public:
     virtual int latencyOf(const float* params) = 0;
     virtual int idle(const float* params) = 0;
     virtual void meter(juce::DynamicObject& into) = 0;
+    // An editor that shows the engine's screen data opens (true) or closes (false); each open
+    // is matched by one close. The engine keeps that data up to date only while at least one
+    // is open, so a closed editor and a renderer do not pay for it. Engines without screen
+    // data ignore it.
+    virtual void watchScreen(bool /*open*/) {}
     virtual void setSideChain(const float* left, const float* right) = 0;
     virtual void receive(const juce::var& msg) = 0;
     virtual juce::String stateText() = 0;

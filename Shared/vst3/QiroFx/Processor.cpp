@@ -511,6 +511,13 @@ void Processor::meter(juce::DynamicObject& into)
     report(into);
 }
 
+void Processor::watchScreen(bool open) noexcept
+{
+    // A close without an open leaves the count at zero.
+    const int32_t n = screenWatchers.load(std::memory_order_relaxed);
+    screenWatchers.store(open ? n + 1 : std::max(0, n - 1), std::memory_order_relaxed);
+}
+
 void Processor::setSideChain(const float* left, const float* right)
 {
     sideInL = left;

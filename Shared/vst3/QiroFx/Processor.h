@@ -25,8 +25,8 @@ double clean(float x) noexcept;
 // fades across delay changes, glides MIX, OUTPUT and bypass, guards the output, keeps the
 // meters and routes the page's messages. An engine derives from it and implements run().
 //
-// Threads: process() and every hook it calls run on the audio thread; idle, meter, receive,
-// stateText and restoreText on the message thread; prepare and latencyOf while audio is
+// Threads: process() and every hook it calls run on the audio thread; idle, meter,
+// watchScreen, receive, stateText and restoreText on the message thread; prepare and latencyOf while audio is
 // stopped. The frame itself takes no lock.
 class Processor
 {
@@ -48,6 +48,8 @@ public:
     virtual int latencyOf(const float* settings);
     virtual int idle(const float* settings);
     virtual void meter(juce::DynamicObject& into);
+    // Counts the open editors that show the screen data (see qiro::Engine::watchScreen).
+    void watchScreen(bool open) noexcept;
     virtual void setSideChain(const float* left, const float* right);
     virtual void receive(const juce::var& msg);
     virtual juce::String stateText();
@@ -68,6 +70,10 @@ protected:
     virtual void rendered(const float* /*left*/, const float* /*right*/, int /*n*/) {}
     virtual void setSwitch(const juce::String& /*key*/, const juce::var& /*value*/) {}
     virtual void message(const juce::var& /*msg*/) {}
+
+    // Whether an editor shows the screen data now (any thread; the audio thread asks it once a
+    // window to decide whether to compute that data).
+    bool screenWatched() const noexcept { return screenWatchers.load(std::memory_order_relaxed) > 0; }
 
     // Wet share in percent the engine may force from inside run() (audio thread); negative:
     // MIX applies.
@@ -127,6 +133,8 @@ private:
     std::atomic<int32_t> latencyReported { 0 };
     // Copy of fs for meter() on the message thread; written by prepare.
     std::atomic<double> fsShown { 48000.0 };
+    // Open editors showing the screen data; written by watchScreen (message thread).
+    std::atomic<int32_t> screenWatchers { 0 };
 };
 
 } // namespace qiro::fx

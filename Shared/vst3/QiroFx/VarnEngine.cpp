@@ -56,6 +56,11 @@ int VarnEngine::idle(const float* params)
     return engine->idle(idleValues.data());
 }
 
+void VarnEngine::watchScreen(bool open)
+{
+    engine->watchScreen(open);
+}
+
 void VarnEngine::meter(juce::DynamicObject& into)
 {
     engine->meter(into);

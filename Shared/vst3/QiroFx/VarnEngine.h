@@ -25,6 +25,7 @@ public:
     int latencyOf(const float* params) override;
     int idle(const float* params) override;
     void meter(juce::DynamicObject& into) override;
+    void watchScreen(bool open) override;
     void setSideChain(const float* left, const float* right) override;
     void receive(const juce::var& msg) override;
     juce::String stateText() override;

@@ -49,12 +49,15 @@ ShellEditor::ShellEditor(ShellProcessor& p) : AudioProcessorEditor(p), shell(p),
 
     if (webView != nullptr)
         webView->goToURL(connection->url());
+    // The engine keeps its screen data up to date while this window exists.
+    shell.engine->watchScreen(true);
     startTimer(33);
 }
 
 ShellEditor::~ShellEditor()
 {
     stopTimer();
+    shell.engine->watchScreen(false);
     protocol.endGestures();
     connection.reset();
     webView.reset();

@@ -37,6 +37,8 @@ public:
     explicit EngineDriver(double fs = 48000.0, Settings s = defaultSettings()) : settings(s), rate(fs)
     {
         engine.prepare(fs, 4096, 2);
+        // As with an open editor, so that the screen data is kept.
+        engine.watchScreen(true);
     }
 
     Stereo process(const Stereo& in, int block = 512)

@@ -140,6 +140,39 @@ TEST(EngineScreen, TwoReportsWithNoWindowBetweenOnlyTheFirstHasBands)
     EXPECT_FALSE(meterOf(d.engine).hasProperty("sIn"));
 }
 
+// The bands are computed only while an editor shows them; two editors keep them until both
+// have closed, and a stray close does not make the next open count for nothing.
+TEST(EngineScreen, BandsAreKeptOnlyWhileAnEditorIsOpen)
+{
+    EngineDriver d(48000); // opens one editor
+    const auto noise = whiteNoise(8192, 0.05, 5);
+    const auto bandsAfterWindows = [&] {
+        meterOf(d.engine);
+        d.process(noise);
+        return meterOf(d.engine).hasProperty("sIn");
+    };
+    EXPECT_TRUE(bandsAfterWindows());
+    d.engine.watchScreen(true);
+    d.engine.watchScreen(false);
+    EXPECT_TRUE(bandsAfterWindows());
+    d.engine.watchScreen(false);
+    EXPECT_FALSE(bandsAfterWindows());
+    d.engine.watchScreen(false);
+    d.engine.watchScreen(true);
+    EXPECT_TRUE(bandsAfterWindows());
+
+    // What an open editor reads does not depend on whether it was open all along.
+    EngineDriver late(48000);
+    late.engine.watchScreen(false);
+    late.process(noise);
+    late.engine.watchScreen(true);
+    late.process(noise);
+    EngineDriver always(48000);
+    always.process(noise);
+    always.process(noise);
+    EXPECT_EQ(floatsOf(meterOf(late.engine)["sIn"]), floatsOf(meterOf(always.engine)["sIn"]));
+}
+
 TEST(EngineScreen, WhileLearningTheNoiseCurveIsTheMeanHeardAndTheGainsOpen)
 {
     EngineDriver d(48000);

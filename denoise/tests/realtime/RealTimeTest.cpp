@@ -42,6 +42,8 @@ public:
         EXPECT_TRUE(processor.setBusesLayout(buses)) << layout.name;
         processor.setPlayHead(&head);
         processor.prepareToPlay(rate, maxBlock);
+        // An open editor: the screen data is computed too.
+        processor.engine->watchScreen(true);
         material.chooseAny();
     }
 
@@ -238,6 +240,7 @@ TEST(ShellRealTime, QualitySwapsInsideTheEngineAllocateNothing)
         constexpr int MAX_BLOCK = 4096;
         float params[] = { 20.0f, 4.0f, 0.0f, 1.0f };
         engine.prepare(rate, MAX_BLOCK, 2);
+        engine.watchScreen(true);
         engine.latencyOf(params);
 
         rig::Material material(9);

@@ -61,6 +61,8 @@ int main(int argc, char** argv)
     const auto* in = static_cast<const float*>(raw.getData());
 
     engine.prepare(rate, block, 2);
+    // The meters are read as an open editor reads them.
+    engine.watchScreen(true);
     juce::AudioBuffer<float> buffer(2, block);
     std::vector<float> out(2 * static_cast<size_t>(n), 0.0f);
     const qiro::HostInfo host;

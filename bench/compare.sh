@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Side-by-side speed and output comparison of this tree against another revision (default:
+# main). The other revision's product is exported into build/baseline-<rev> and built there with
+# this tree's bench/ (the measuring harness is the same on both sides; only the product under it
+# differs, so bench/ must keep to interfaces both revisions have). Then both
+# shell benchmarks run alternately in one session (so both see the same machine load), the
+# per-block instruction counts come from callgrind, and the output comparison prints the
+# largest sample difference between the two builds.
+#   bench/compare.sh [REV] [ROUNDS]
+set -euo pipefail
+source "$(dirname "$0")/../scripts/common.sh"
+rev="${1:-main}"
+rounds="${2:-3}"
+base="$ROOT/build/baseline-${rev//\//_}"
+commit="$(git -C "$ROOT" rev-parse "$rev")"
+
+if [ "$(cat "$base/commit" 2>/dev/null)" != "$commit" ]; then
+    rm -rf "$base"
+    mkdir -p "$base/src"
+    git -C "$ROOT" archive "$commit" | tar -x -C "$base/src"
+    echo "$commit" > "$base/commit"
+fi
+# The page's npm packages, which configuring needs, are this tree's.
+if [ -d "$ROOT/node_modules" ]; then ln -sfn "$ROOT/node_modules" "$base/src/node_modules"; fi
+rm -rf "$base/src/bench"
+cp -r "$ROOT/bench" "$base/src/bench"
+( cd "$base/src"; export CCACHE_BASEDIR="$base/src"
+  cmake --preset release -S "$base/src" >/dev/null
+  cmake --build --preset release -j "$JOBS" --target shell_bench output_digest >/dev/null )
+configure release
+build release shell_bench output_digest >/dev/null
+
+old="$base/src/build/release/bench"
+new="$ROOT/build/release/bench"
+out="$ROOT/build/compare"
+mkdir -p "$out"
+
+echo "=== processBlock CPU time, 512-sample stereo blocks, alternating runs ($rounds rounds);"
+echo "    ShellBlock/RATE/0 with the editor closed, /1 with it open"
+for r in $(seq "$rounds"); do
+    for side in old new; do
+        dir="$old"; [ "$side" = new ] && dir="$new"
+        "$dir/shell_bench" --benchmark_filter='ShellBlock/(48000|96000|192000)/' \
+            --benchmark_min_time=0.5 --benchmark_repetitions=4 \
+            --benchmark_format=csv 2>/dev/null | grep '^"ShellBlock/[0-9]*/[01]"' \
+            | sed "s/^/$side,$r,/" >> "$out/times.$$"
+    done
+done
+python3 - "$out/times.$$" <<'PY'
+import csv, statistics, sys
+rows = {}
+for line in open(sys.argv[1]):
+    f = next(csv.reader([line]))
+    side, name, us = f[0], f[2], float(f[5])
+    rows.setdefault((name, side), []).append(us)
+print(f"{'case':<18}{'build':<6}{'min us':>9}{'median':>9}{'max':>9}")
+for name in sorted({n for n, _ in rows}, key=lambda n: (int(n.split('/')[2]), int(n.split('/')[1]))):
+    for side in ("old", "new"):
+        v = rows[(name, side)]
+        print(f"{name:<18}{side:<6}{min(v):9.2f}{statistics.median(v):9.2f}{max(v):9.2f}")
+    o, n = statistics.median(rows[(name, 'old')]), statistics.median(rows[(name, 'new')])
+    print(f"{'':<18}{'ratio':<6}{o / n:9.2f}x (median)")
+PY
+rm -f "$out/times.$$"
+
+COUNTED_BLOCKS=400
+if command -v valgrind >/dev/null; then
+    echo "=== instructions per block (callgrind, $COUNTED_BLOCKS steady blocks after warm-up)"
+    for rate in 48000 96000 192000 48000,1; do
+        line="$rate Hz"
+        for side in old new; do
+            dir="$old"; [ "$side" = new ] && dir="$new"
+            n=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null --collect-atstart=no \
+                --toggle-collect='*countedBlocks*' "$dir/shell_bench" --count-blocks="$rate" 2>&1 \
+                | sed -n 's/.*Collected : *\([0-9]*\).*/\1/p')
+            line="$line  $side $((n / COUNTED_BLOCKS))"
+        done
+        echo "$line"
+    done
+fi
+
+echo "=== output: largest difference against $rev"
+"$old/output_digest" --dump "$out/old.raw" >/dev/null
+"$new/output_digest" --dump "$out/new.raw" >/dev/null
+"$new/output_digest" --compare "$out/old.raw" "$out/new.raw"
