@@ -27,11 +27,33 @@ bool varnhost::editorRunRequested()
 
 using varnhost::editorRunRequested;
 
+#if JUCE_LINUX
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+}
+#endif
+
 namespace
 {
+// A host's message loop sleeps until something happens. runDispatchLoopUntil instead polls the
+// empty queue every millisecond, which alone costs this process a few per cent of a core and
+// would be counted against the editor; on Linux the loop here waits as a host's does, woken by a
+// slow timer to see the time.
 void runMessageLoop(int ms)
 {
+#if JUCE_LINUX
+    struct Waker : juce::Timer
+    {
+        void timerCallback() override {}
+    } waker;
+    waker.startTimer(50);
+    const auto end = juce::Time::currentTimeMillis() + ms;
+    while (juce::Time::currentTimeMillis() < end)
+        juce::dispatchNextMessageOnSystemQueue(false);
+#else
     juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
+#endif
 }
 
 // Opens the editor in a desktop window, keeps audio running while it is up, closes it and checks

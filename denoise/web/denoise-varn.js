@@ -20,10 +20,11 @@
     const LIFTED_FOG = [226, 233, 238];
     const RESTING_FOG = [214, 223, 229];
     const MINUS = "\u2212";
-    // The drift moves the fog by at most about 1.8 px a second; a scene that is otherwise settled
-    // is repainted after this long, so nothing on the canvas is more than a quarter pixel from
-    // where a repaint would put it.
-    const STILL_MS = 140;
+    // The drift moves the lying fog by at most about 1.1 px a second (the faint lifted veil 1.8);
+    // a scene that is otherwise settled is repainted after this long, so the fog's soft top edge
+    // is never more than a third of a pixel from where a repaint would put it. Each repaint of
+    // the whole scene is the face's main cost at rest.
+    const STILL_MS = 300;
     const FOG_MOVED = 0.002;
     const GLOW_MOVED = 0.005;
 
