@@ -124,8 +124,10 @@ std::optional<WavReader::Layout> WavReader::Layout::scan(juce::InputStream& in)
                 streamed = riffSize == 0 || riffSize == UNKNOWN_SIZE || (juce::int64) riffSize + 8 < fileSize;
             if (haveFormat)
                 break;
-            if (streamed || body + (juce::int64) claimed > fileSize)
-                return std::nullopt;   // the format would have to follow audio of unknown size
+            // The format would have to follow audio of unknown size, or of more bytes than there
+            // are (compared unsigned: a 64-bit size from a damaged header is no offset).
+            if (streamed || claimed > (juce::uint64) (fileSize - body))
+                return std::nullopt;
             pos = body + (juce::int64) claimed + (juce::int64) (claimed & 1);
             continue;
         }

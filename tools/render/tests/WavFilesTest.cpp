@@ -426,5 +426,17 @@ TEST(WavReaderHeader, AbsurdChannelAndBitCountsAreRefused)
         EXPECT_NE(stream, nullptr);
     }
 }
+// An RF64 file whose data chunk comes before its format and whose 64-bit data size, read as an
+// offset, points back into the file: the chunk walk must end at once (found by fuzzing: it walked
+// billions of steps from the start again, seconds in a release build and a timeout under ASan).
+TEST(WavReaderHeader, DataSizeBeyondTheFileBeforeTheFormatIsRefused)
+{
+    const juce::String base64 = "UkY2NP///f9XQVZFZHM2NBwAAAAAAAAAAAAAAGAAAAAAAAD55wAAAAAAAAAAAABtAGZ0IBAAAAABAAIHgLsAAADuAgAEABAAZGF0Yf////8AAPhB6WRlWE4iAICc2MQAAAA4m3GZCFBIBGY=";
+    juce::MemoryOutputStream decoded;
+    ASSERT_TRUE(juce::Base64::convertFromBase64(decoded, base64));
+    std::unique_ptr<juce::InputStream> stream = std::make_unique<juce::MemoryInputStream>(decoded.getMemoryBlock(), true);
+    EXPECT_EQ(WavReader::open(stream), nullptr);
+    EXPECT_NE(stream, nullptr);
+}
 } // namespace
 } // namespace qiro::render
