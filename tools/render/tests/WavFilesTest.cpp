@@ -428,7 +428,7 @@ TEST(WavReaderHeader, AbsurdChannelAndBitCountsAreRefused)
 }
 // An RF64 file whose data chunk comes before its format and whose 64-bit data size, read as an
 // offset, points back into the file: the chunk walk must end at once (found by fuzzing: it walked
-// billions of steps from the start again, seconds in a release build and a timeout under ASan).
+// on from the start again, over two seconds in a release build and a timeout under ASan).
 TEST(WavReaderHeader, DataSizeBeyondTheFileBeforeTheFormatIsRefused)
 {
     const juce::String base64 = "UkY2NP///f9XQVZFZHM2NBwAAAAAAAAAAAAAAGAAAAAAAAD55wAAAAAAAAAAAABtAGZ0IBAAAAABAAIHgLsAAADuAgAEABAAZGF0Yf////8AAPhB6WRlWE4iAICc2MQAAAA4m3GZCFBIBGY=";
