@@ -20,16 +20,9 @@ install(FILES apps/desktop/${QIRO_PACKAGE_NAME}.desktop DESTINATION share/applic
 install(FILES apps/desktop/${QIRO_PACKAGE_NAME}.svg DESTINATION share/icons/hicolor/scalable/apps)
 install(FILES LICENSE DESTINATION share/doc/${QIRO_PACKAGE_NAME} RENAME copyright)
 
+include(${CMAKE_CURRENT_LIST_DIR}/QiroBundleInstall.cmake)
 get_target_property(QIRO_VST3_BUNDLE AmbrelDenoiseVarn_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
-install(CODE "
-    set(qiro_vst3_dir \"\${CMAKE_INSTALL_PREFIX}/lib/vst3\")
-    if(NOT DEFINED ENV{DESTDIR} AND DEFINED ENV{HOME} AND NOT \"\$ENV{HOME}\" STREQUAL \"/\"
-       AND \"\${CMAKE_INSTALL_PREFIX}/\" MATCHES \"^\$ENV{HOME}/\")
-        set(qiro_vst3_dir \"\$ENV{HOME}/.vst3\")
-    endif()
-    file(INSTALL DESTINATION \"\${qiro_vst3_dir}\" TYPE DIRECTORY USE_SOURCE_PERMISSIONS
-         FILES \"${QIRO_VST3_BUNDLE}\")
-")
+qiro_install_bundle("${QIRO_VST3_BUNDLE}" lib/vst3 .vst3)
 
 # The Debian package. Its dependencies are what the binaries link (found by dpkg-shlibdeps)
 # plus the libraries the framework opens at run time, which no binary names: the X11 client

@@ -12,12 +12,5 @@ if(NOT TARGET AmbrelDenoiseVarn_LV2)
     return()
 endif()
 
-install(CODE "
-    set(qiro_lv2_dir \"\${CMAKE_INSTALL_PREFIX}/lib/lv2\")
-    if(NOT DEFINED ENV{DESTDIR} AND DEFINED ENV{HOME} AND NOT \"\$ENV{HOME}\" STREQUAL \"/\"
-       AND \"\${CMAKE_INSTALL_PREFIX}/\" MATCHES \"^\$ENV{HOME}/\")
-        set(qiro_lv2_dir \"\$ENV{HOME}/.lv2\")
-    endif()
-    file(INSTALL DESTINATION \"\${qiro_lv2_dir}\" TYPE DIRECTORY USE_SOURCE_PERMISSIONS
-         FILES \"$<TARGET_FILE_DIR:AmbrelDenoiseVarn_LV2>\")
-")
+include(${CMAKE_CURRENT_LIST_DIR}/QiroBundleInstall.cmake)
+qiro_install_bundle("$<TARGET_FILE_DIR:AmbrelDenoiseVarn_LV2>" lib/lv2 .lv2)
