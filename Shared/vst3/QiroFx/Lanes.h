@@ -92,6 +92,13 @@ inline Floats4 keep(Bits4f mask, Floats4 v) noexcept
     return (Floats4) (mask & (Bits4f) v);
 }
 
+// {v[A], v[B], v[C], v[D]}.
+template <int A, int B, int C, int D>
+inline Doubles4 pick(Doubles4 v) noexcept
+{
+    return __builtin_shufflevector(v, v, A, B, C, D);
+}
+
 inline double largestOf(Doubles4 v, double also) noexcept
 {
     const double a = v[0] > v[1] ? v[0] : v[1];
