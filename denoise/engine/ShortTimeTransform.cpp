@@ -160,24 +160,9 @@ double ShortTimeTransform::spectrumPower() noexcept
     double* pm = p + n;
     for (int j = h + 1; j < n; ++j)
         pm[-j] = (pm[-j] + z[2 * j] * z[2 * j] + z[2 * j + 1] * z[2 * j + 1]) * scale;
-    // Eight running sums, so the additions do not wait on each other: the total only decides
-    // whether the window is heard, against a threshold far from where its rounding could matter.
+    // Summed apart and in bin order, so the sum rounds as it always has.
     double total = 0.0;
-    int k = 0;
-#if QIRO_LANES
-    {
-        using namespace qiro::lanes;
-        Doubles4 a = splat(0.0), b = splat(0.0);
-        for (; k + 8 <= h + 1; k += 8)
-        {
-            a += loadDoubles(p + k);
-            b += loadDoubles(p + k + 4);
-        }
-        const Doubles4 both = a + b;
-        total = (both[0] + both[1]) + (both[2] + both[3]);
-    }
-#endif
-    for (; k <= h; ++k)
+    for (int k = 0; k <= h; ++k)
         total += p[k];
     return total;
 }
