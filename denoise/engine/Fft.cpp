@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -200,18 +201,41 @@ void Fft::splitLevel(const double* in, double* out, int half) const noexcept
     }
 }
 
+// Every parts-th complex value from `from` into `to`, one after the other, and back; four
+// at a time (count is a multiple of four), so the loop's own steps are shared out.
+DENOISE_VECTOR_CLONES
+static void takeEvery(double* to, const double* from, int parts, int count) noexcept
+{
+    const int step = 2 * parts;
+    for (int j = 0; j < count; j += 4, to += 8, from += 4 * step)
+    {
+        std::memcpy(to, from, 2 * sizeof(double));
+        std::memcpy(to + 2, from + step, 2 * sizeof(double));
+        std::memcpy(to + 4, from + 2 * step, 2 * sizeof(double));
+        std::memcpy(to + 6, from + 3 * step, 2 * sizeof(double));
+    }
+}
+
+DENOISE_VECTOR_CLONES
+static void putEvery(double* to, const double* from, int parts, int count) noexcept
+{
+    const int step = 2 * parts;
+    for (int j = 0; j < count; j += 4, from += 8, to += 4 * step)
+    {
+        std::memcpy(to, from, 2 * sizeof(double));
+        std::memcpy(to + step, from + 2, 2 * sizeof(double));
+        std::memcpy(to + 2 * step, from + 4, 2 * sizeof(double));
+        std::memcpy(to + 3 * step, from + 6, 2 * sizeof(double));
+    }
+}
+
 void Fft::forwardJoined() noexcept
 {
     const int parts = size / part;
     for (int b = 0; b < parts; ++b)
     {
-        const double* from = timeBuf + 2 * partOrder[static_cast<size_t>(b)];
         double* to = scratch + 2 * b * part;
-        for (int j = 0; j < part; ++j)
-        {
-            to[2 * j] = from[2 * parts * j];
-            to[2 * j + 1] = from[2 * parts * j + 1];
-        }
+        takeEvery(to, timeBuf + 2 * partOrder[static_cast<size_t>(b)], parts, part);
         fftw_execute_dft(static_cast<fftw_plan>(plan), reinterpret_cast<fftw_complex*>(to),
                          reinterpret_cast<fftw_complex*>(specBuf + 2 * b * part));
     }
@@ -229,12 +253,7 @@ void Fft::inverseJoined() noexcept
         double* result = specBuf + 2 * b * part;
         fftw_execute_dft(static_cast<fftw_plan>(planInverse), reinterpret_cast<fftw_complex*>(scratch + 2 * b * part),
                          reinterpret_cast<fftw_complex*>(result));
-        double* to = timeBuf + 2 * partOrder[static_cast<size_t>(b)];
-        for (int j = 0; j < part; ++j)
-        {
-            to[2 * parts * j] = result[2 * j];
-            to[2 * parts * j + 1] = result[2 * j + 1];
-        }
+        putEvery(timeBuf + 2 * partOrder[static_cast<size_t>(b)], result, parts, part);
     }
 }
 
