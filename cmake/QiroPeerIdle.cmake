@@ -2,7 +2,7 @@
 # display gives none, as Xvfb's) for as long as the window exists, even when nothing is drawn:
 # an open editor whose face is a web view (a window of its own) wakes the message thread a
 # hundred times a second for nothing. Patched at configure time from the installed module, each
-# edit checked as for the web view: the timer drops to IDLE_HZ once no repaint is waiting, no
+# edit checked as for the web view: the timer drops to IDLE_HZ (4) once no repaint is waiting, no
 # paint is in flight, the back buffer is released and nobody listens for the display's frames,
 # and is back at the full rate as soon as a repaint is asked for (a listener added meanwhile is
 # seen at the next slow tick).
@@ -77,7 +77,7 @@ qiro_patch(source
     [[    LinuxVBlankManager vBlankManager { [this]() { onVBlank(); } };
 ]]
     [[    LinuxVBlankManager vBlankManager { [this]() { onVBlank(); } };
-    static constexpr int IDLE_HZ = 10;
+    static constexpr int IDLE_HZ = 4;
     int vBlankHz = 0;
     bool vBlankIdle = false;
 ]])
