@@ -110,8 +110,11 @@ bool ShellEditor::pageShowing()
 
 void ShellEditor::emitToPage(const juce::String& eventId, const juce::String& json)
 {
-    if (connection != nullptr)
-        connection->emit(eventId, json);
+    if (connection == nullptr)
+        return;
+    if (eventId == "qiroState" && !repeats.pass(json, juce::Time::getMillisecondCounterHiRes()))
+        return;
+    connection->emit(eventId, json);
 }
 
 void ShellEditor::resizeTo(int width, int height)

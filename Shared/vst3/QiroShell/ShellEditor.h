@@ -2,6 +2,7 @@
 
 #include "PageConnection.h"
 #include "PageProtocol.h"
+#include "SnapshotGate.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -43,6 +44,7 @@ private:
 
     ShellProcessor& shell;
     PageProtocol protocol;
+    SnapshotGate repeats;
     std::unique_ptr<PageConnection> connection;
     std::unique_ptr<juce::WebBrowserComponent> webView;
     // No window measurement on this platform: the web view covers the editor exactly.
