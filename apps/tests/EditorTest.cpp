@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -38,17 +39,17 @@ namespace
 {
 // A host's message loop sleeps until something happens. runDispatchLoopUntil instead polls the
 // empty queue every millisecond, which alone costs this process a few per cent of a core and
-// would be counted against the editor; on Linux the loop here waits as a host's does, woken by a
-// slow timer to see the time.
+// would be counted against the editor; on Linux the loop here waits as a host's does, woken at
+// the end by a timer (a periodic one would be counted against the editor too).
 void runMessageLoop(int ms)
 {
 #if JUCE_LINUX
     struct Waker : juce::Timer
     {
-        void timerCallback() override {}
+        void timerCallback() override { startTimer(10); }   // in case the two clocks disagree
     } waker;
-    waker.startTimer(50);
     const auto end = juce::Time::currentTimeMillis() + ms;
+    waker.startTimer(std::max(1, ms));
     while (juce::Time::currentTimeMillis() < end)
         juce::dispatchNextMessageOnSystemQueue(false);
 #else

@@ -50,6 +50,9 @@ private:
     // No window measurement on this platform: the web view covers the editor exactly.
     double webViewScale = 1.0;
     double clip = 1.0;
+    static constexpr double SHOWING_MS = 200.0;
+    bool showing = false, showingKnown = false;
+    double showingAskedAt = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ShellEditor)
 };
