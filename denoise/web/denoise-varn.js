@@ -27,13 +27,14 @@
     const STILL_MS = 300;
     const FOG_MOVED = 0.002;
     const GLOW_MOVED = 0.005;
-    // Once nothing but the drift has moved for QUIET_FRAMES frames in a row and nothing is live,
-    // the loop leaves the display's frame rate and ticks every REST_MS, repainting the drift then:
-    // each animation frame costs the web view a rendering pass even when nothing is painted.
-    // Anything that moves brings the frames back at once.
+    // Once QUIET_FRAMES frames in a row have had nothing live, nothing moved but the drift and a
+    // fog that has all but reached where it is going, the loop leaves the display's frame rate
+    // and ticks every REST_MS, repainting the drift then: each animation frame costs the web view
+    // a rendering pass even when nothing is painted. Anything that moves wakes it at once.
     const QUIET_FRAMES = 30;
     const REST_MS = 1000;
     const LEVEL_QUIET = 1e-4;
+    const FOG_SETTLED = 0.0002;
 
     function clamp(x, lo, hi) {
         return Math.min(hi, Math.max(lo, x));
@@ -148,19 +149,26 @@
         if (x.live !== false) S.at = now;
     }
 
-    // One frame of the fog's drift towards what the engine (or, without it, the knobs) says.
+    // One frame of the fog's drift towards what the engine (or, without it, the knobs) says;
+    // returns the largest step any band took.
     function stepFog(S, playing, bypassed, reduction, threshold) {
         const live = playing && S.got;
         const morningRest = bypassed ? 1 : knobRest(reduction, threshold);
+        let step = 0;
         for (let b = 0; b < NB; b++) {
             const n = live ? fogDensity(S.noise[b]) : morningDensity(b);
             let rest = morningRest;
             if (live) rest = bypassed ? 1 : clamp(Math.pow(10, S.gain[b] / 20), 0, 1);
             const f = S.fog[b];
-            f.n += 0.12 * (n - f.n);
-            f.rest += 0.12 * (n * rest - f.rest);
-            f.gone += 0.1 * (1 - rest - f.gone);
+            const dn = 0.12 * (n - f.n);
+            const drest = 0.12 * (n * rest - f.rest);
+            const dgone = 0.1 * (1 - rest - f.gone);
+            f.n += dn;
+            f.rest += drest;
+            f.gone += dgone;
+            step = Math.max(step, Math.abs(dn), Math.abs(drest), Math.abs(dgone));
         }
+        return step;
     }
 
     // What the canvas shows now, so frames that would change nothing visible are not painted.
@@ -188,8 +196,7 @@
         return { quiet: 0 };
     }
 
-    // Counts the frames in a row that were quiet (nothing live, nothing moved, the meters down);
-    // true once the loop may rest.
+    // Counts the frames in a row that were quiet; true once the loop may rest.
     function mayRest(pace, quiet) {
         pace.quiet = quiet ? pace.quiet + 1 : 0;
         return pace.quiet >= QUIET_FRAMES;
@@ -594,6 +601,7 @@
         }
 
         function wake() {
+            pace.quiet = 0;
             if (!resting) return;
             clearTimeout(resting);
             resting = 0;
@@ -624,7 +632,7 @@
             S.inPk = 0;
             S.outPk = 0;
             const glow = playing ? clamp(Math.sqrt(S.lev) * 1.3, 0, 1) : 0;
-            stepFog(S, playing, bypassed, k.v.reduction, k.v.threshold);
+            const settling = stepFog(S, playing, bypassed, k.v.reduction, k.v.threshold) > FOG_SETTLED;
             const moving = moved(onCanvas, S, scene, glow, bypassed);
             if (moving || now - onCanvas.at >= STILL_MS) {
                 drawScene(ctx, scene, S.fog, now / 1000, glow, bypassed);
@@ -637,7 +645,7 @@
             k.meter(meters.cut, shown / 40);
             const text = readingText(shown);
             if (lifted.textContent !== text) lifted.textContent = text;
-            const quiet = !playing && !moving && S.lev < LEVEL_QUIET && S.inLev < LEVEL_QUIET;
+            const quiet = !playing && !moving && !settling && S.lev < LEVEL_QUIET && S.inLev < LEVEL_QUIET;
             if (mayRest(pace, quiet)) resting = setTimeout(draw, REST_MS);
             else window.requestAnimationFrame(draw);
         }
