@@ -161,15 +161,18 @@ TEST(Editor, PageLoadsAndTalksBackThroughTheBridge)
     }
     EXPECT_GT(reduction->getValue(), untouched) << "the face did not reach the parameter through the bridge";
 
+    // The window at rest: the fog the turn set moving settles first.
+    runMessageLoop(2000);
     const int seconds = cpuSeconds();
     const double before = varnhost::treeCpuSeconds();
     const auto start = juce::Time::getMillisecondCounterHiRes();
     runMessageLoop(seconds * 1000);
     const double share = 100.0 * (varnhost::treeCpuSeconds() - before) / ((juce::Time::getMillisecondCounterHiRes() - start) / 1000.0);
     std::printf("open editor, no audio: %.2f %% of one core over %d s (host, plug-in and web view processes)\n", share, seconds);
-    // A spinning thread costs a whole core; the rest is the web view drawing the face in software
-    // (about 30 % under Xvfb).
-    EXPECT_LT(share, 60.0);
+    // About 5 % here at rest; a spinning thread costs a whole core, and a face that draws every
+    // display frame at rest, or a page fed thirty snapshots a second that say nothing new, costs
+    // well over 10 % again. The bound leaves room for a loaded two-core machine.
+    EXPECT_LT(share, 12.0);
 
     editor.reset();
     runMessageLoop(300);
