@@ -62,14 +62,11 @@ Update readText(const juce::String& text)
     std::vector<const char*> fieldStart;
     fieldStart.reserve(TEXT_FIELDS + 1);
     fieldStart.push_back(begin);
-    for (const char* c = begin; c != end; ++c)
+    for (const char* c = begin; (c = static_cast<const char*>(std::memchr(c, ' ', static_cast<size_t>(end - c)))); ++c)
     {
-        if (*c == ' ')
-        {
-            if (static_cast<int>(fieldStart.size()) == TEXT_FIELDS)
-                return result;      // too many fields
-            fieldStart.push_back(c + 1);
-        }
+        if (static_cast<int>(fieldStart.size()) == TEXT_FIELDS)
+            return result;      // too many fields
+        fieldStart.push_back(c + 1);
     }
     if (static_cast<int>(fieldStart.size()) != TEXT_FIELDS)
         return result;
