@@ -1,6 +1,7 @@
 #include "ProfileText.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -19,9 +20,35 @@ void appendNumber(std::string& out, double v)
     out.append(buf, res.ptr);
 }
 
-// The same reading as juce::String::getDoubleValue on the field alone; a field of usual length
-// is read from a copy on the stack, so a text of 2051 fields costs no allocation per field.
-double readNumber(const char* start, const char* end)
+// A field as writeText writes it: an optional minus, digits, a point and two decimals, at most
+// 15 digits in all. Its hundredths are then an exact integer, and one division rounds them to the
+// nearest double, as a full reader of the decimal does.
+bool readWritten(const char* c, const char* end, double& value)
+{
+    const bool negative = c != end && *c == '-';
+    if (negative)
+        ++c;
+    const auto digits = end - c - 1;
+    if (digits < 3 || digits > 15 || end[-3] != '.')
+        return false;
+    int64_t hundredths = 0;
+    for (; c != end; ++c)
+    {
+        if (c == end - 3)
+            continue;
+        if (*c < '0' || *c > '9')
+            return false;
+        hundredths = hundredths * 10 + (*c - '0');
+    }
+    value = static_cast<double>(hundredths) / 100.0;
+    if (negative)
+        value = -value;
+    return true;
+}
+
+// The field the way juce::String::getDoubleValue reads it; any other field than a written one is
+// read from a copy on the stack, so a text of 2051 fields costs no allocation per field.
+double readGeneralNumber(const char* start, const char* end)
 {
     const auto length = static_cast<size_t>(end - start);
     char field[64];
@@ -40,6 +67,12 @@ const char* nextSpace(const char* c, const char* end)
 }
 
 } // namespace
+
+double readNumber(const char* start, const char* end)
+{
+    double value;
+    return readWritten(start, end, value) ? value : readGeneralNumber(start, end);
+}
 
 juce::String writeText(const float* db, double fs)
 {
