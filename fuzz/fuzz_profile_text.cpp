@@ -4,7 +4,7 @@
 // A profile taken is heard: audio keeps flowing through it, finite.
 //
 // Every input meets the engine holding the same profile; one that changed it is followed by
-// that profile's text again (cheaper to read than the page message it was first given as).
+// that profile again, handed over as a page message, which costs no text to read.
 #include "denoise/Plugin.h"
 #include "denoise/engine/DenoiseEngine.h"
 #include "denoise/engine/ProfileLevels.h"
@@ -146,6 +146,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         playOneBlock();
     }
     if (changed)
-        engine.restoreText(run->standingText);
+        engine.receive(run->standing);
     return 0;
 }
