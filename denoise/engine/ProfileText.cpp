@@ -46,17 +46,9 @@ bool readWritten(const char* c, const char* end, double& value)
     return true;
 }
 
-// The field the way juce::String::getDoubleValue reads it; any other field than a written one is
-// read from a copy on the stack, so a text of 2051 fields costs no allocation per field.
 double readGeneralNumber(const char* start, const char* end)
 {
-    const auto length = static_cast<size_t>(end - start);
-    char field[64];
-    if (length >= sizeof field)
-        return juce::String::fromUTF8(start, static_cast<int>(length)).getDoubleValue();
-    std::memcpy(field, start, length);
-    field[length] = 0;
-    return juce::CharacterFunctions::getDoubleValue(juce::CharPointer_UTF8(field));
+    return juce::String::fromUTF8(start, static_cast<int>(end - start)).getDoubleValue();
 }
 
 // The space at or after c, or end.
