@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -38,17 +39,17 @@ namespace
 {
 // A host's message loop sleeps until something happens. runDispatchLoopUntil instead polls the
 // empty queue every millisecond, which alone costs this process a few per cent of a core and
-// would be counted against the editor; on Linux the loop here waits as a host's does, woken by a
-// slow timer to see the time.
+// would be counted against the editor; on Linux the loop here waits as a host's does, woken at
+// the end by a timer (a periodic one would be counted against the editor too).
 void runMessageLoop(int ms)
 {
 #if JUCE_LINUX
     struct Waker : juce::Timer
     {
-        void timerCallback() override {}
+        void timerCallback() override { startTimer(10); }   // in case the two clocks disagree
     } waker;
-    waker.startTimer(50);
     const auto end = juce::Time::currentTimeMillis() + ms;
+    waker.startTimer(std::max(1, ms));
     while (juce::Time::currentTimeMillis() < end)
         juce::dispatchNextMessageOnSystemQueue(false);
 #else
@@ -160,15 +161,18 @@ TEST(Editor, PageLoadsAndTalksBackThroughTheBridge)
     }
     EXPECT_GT(reduction->getValue(), untouched) << "the face did not reach the parameter through the bridge";
 
+    // The window at rest: the fog the turn set moving settles first.
+    runMessageLoop(2000);
     const int seconds = cpuSeconds();
     const double before = varnhost::treeCpuSeconds();
     const auto start = juce::Time::getMillisecondCounterHiRes();
     runMessageLoop(seconds * 1000);
     const double share = 100.0 * (varnhost::treeCpuSeconds() - before) / ((juce::Time::getMillisecondCounterHiRes() - start) / 1000.0);
     std::printf("open editor, no audio: %.2f %% of one core over %d s (host, plug-in and web view processes)\n", share, seconds);
-    // A spinning thread costs a whole core; the rest is the web view drawing the face in software
-    // (about 30 % under Xvfb).
-    EXPECT_LT(share, 60.0);
+    // About 5 % here at rest; a spinning thread costs a whole core, and a face that draws every
+    // display frame at rest, or a page fed thirty snapshots a second that say nothing new, costs
+    // well over 10 % again. The bound leaves room for a loaded two-core machine.
+    EXPECT_LT(share, 12.0);
 
     editor.reset();
     runMessageLoop(300);

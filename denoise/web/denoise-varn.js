@@ -27,6 +27,14 @@
     const STILL_MS = 300;
     const FOG_MOVED = 0.002;
     const GLOW_MOVED = 0.005;
+    // Once QUIET_FRAMES frames in a row have had nothing live, nothing moved but the drift and a
+    // fog that has all but reached where it is going, the loop leaves the display's frame rate
+    // and ticks every REST_MS, repainting the drift then: each animation frame costs the web view
+    // a rendering pass even when nothing is painted. Anything that moves wakes it at once.
+    const QUIET_FRAMES = 30;
+    const REST_MS = 1000;
+    const LEVEL_QUIET = 1e-4;
+    const FOG_SETTLED = 0.0002;
 
     function clamp(x, lo, hi) {
         return Math.min(hi, Math.max(lo, x));
@@ -141,19 +149,26 @@
         if (x.live !== false) S.at = now;
     }
 
-    // One frame of the fog's drift towards what the engine (or, without it, the knobs) says.
+    // One frame of the fog's drift towards what the engine (or, without it, the knobs) says;
+    // returns the largest step any band took.
     function stepFog(S, playing, bypassed, reduction, threshold) {
         const live = playing && S.got;
         const morningRest = bypassed ? 1 : knobRest(reduction, threshold);
+        let step = 0;
         for (let b = 0; b < NB; b++) {
             const n = live ? fogDensity(S.noise[b]) : morningDensity(b);
             let rest = morningRest;
             if (live) rest = bypassed ? 1 : clamp(Math.pow(10, S.gain[b] / 20), 0, 1);
             const f = S.fog[b];
-            f.n += 0.12 * (n - f.n);
-            f.rest += 0.12 * (n * rest - f.rest);
-            f.gone += 0.1 * (1 - rest - f.gone);
+            const dn = 0.12 * (n - f.n);
+            const drest = 0.12 * (n * rest - f.rest);
+            const dgone = 0.1 * (1 - rest - f.gone);
+            f.n += dn;
+            f.rest += drest;
+            f.gone += dgone;
+            step = Math.max(step, Math.abs(dn), Math.abs(drest), Math.abs(dgone));
         }
+        return step;
     }
 
     // What the canvas shows now, so frames that would change nothing visible are not painted.
@@ -161,8 +176,9 @@
         return { at: -Infinity, scene: null, bypassed: null, glow: -1, fog: new Float64Array(NB * 3) };
     }
 
-    function mustRepaint(shown, S, scene, now, glow, bypassed) {
-        if (shown.scene !== scene || shown.bypassed !== bypassed || now - shown.at >= STILL_MS) return true;
+    // Whether anything but the drift has moved visibly since the canvas was last painted.
+    function moved(shown, S, scene, glow, bypassed) {
+        if (shown.scene !== scene || shown.bypassed !== bypassed) return true;
         if (Math.abs(glow - shown.glow) > GLOW_MOVED) return true;
         for (let b = 0; b < NB; b++) {
             const f = S.fog[b];
@@ -170,6 +186,20 @@
                 || Math.abs(f.gone - shown.fog[3 * b + 2]) > FOG_MOVED) return true;
         }
         return false;
+    }
+
+    function mustRepaint(shown, S, scene, now, glow, bypassed) {
+        return now - shown.at >= STILL_MS || moved(shown, S, scene, glow, bypassed);
+    }
+
+    function createPace() {
+        return { quiet: 0 };
+    }
+
+    // Counts the frames in a row that were quiet; true once the loop may rest.
+    function mayRest(pace, quiet) {
+        pace.quiet = quiet ? pace.quiet + 1 : 0;
+        return pace.quiet >= QUIET_FRAMES;
     }
 
     function markShown(shown, S, scene, now, glow, bypassed) {
@@ -239,10 +269,14 @@
         ctx.fill();
     }
 
-    function drawHouse(ctx, at, glow) {
+    function atHouse(ctx, at) {
         ctx.save();
         ctx.translate(at.x, at.y);
         ctx.scale(HOUSE_SCALE, HOUSE_SCALE);
+    }
+
+    function drawHouse(ctx, at) {
+        atHouse(ctx, at);
         ctx.fillStyle = "#2c353d";
         ctx.fillRect(-30, -13, 40, 14);
         polygon(ctx, [-33, -13, -10, -24, 13, -13]);
@@ -250,6 +284,12 @@
         polygon(ctx, [8, -8, 20, -14, 32, -8]);
         ctx.fillRect(-44, -34, 10, 35);
         polygon(ctx, [-46, -34, -39, -46, -32, -34]);
+        ctx.restore();
+    }
+
+    // The windows glow with the signal, so they are the one part of the house drawn every time.
+    function drawWindows(ctx, at, glow) {
+        atHouse(ctx, at);
         ctx.fillStyle = "rgba(255,206,140," + (0.25 + 0.75 * glow) + ")";
         for (const x of [-25, -17, -9, -1]) {
             ctx.fillRect(x, -9, 2.6, 4.5);
@@ -301,36 +341,70 @@
         fogLayer(ctx, scene, resting, under, restWeight / count, RESTING_FOG, 0.26 + 0.2 * depth);
     }
 
-    // The sky and the farthest ridge never change for a given size: painted once into a backdrop
-    // of the canvas's own backing size, then copied pixel for pixel.
+    // Everything but the fog and the windows is the same for a given size: the sky with the
+    // farthest ridge, and each nearer ridge (the middle one with the house) on a layer of its own
+    // cut to the rows it covers, painted once and copied pixel for pixel, so a repaint is the fog
+    // and five copies in the same order as ever: ridge j, fog j, ridge j + 1.
     function drawBackdrop(ctx, scene) {
         drawSky(ctx, scene.W, scene.H);
         drawRidge(ctx, scene, 0);
     }
 
-    function makeBackdrop(scene, width, height, ratio) {
-        const backdrop = document.createElement("canvas");
-        backdrop.width = width;
-        backdrop.height = height;
-        const ctx = backdrop.getContext("2d", { alpha: false });
-        ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
-        drawBackdrop(ctx, scene);
-        return backdrop;
+    function drawRidgeLayer(ctx, scene, j) {
+        drawRidge(ctx, scene, j);
+        if (j === HOUSE_RIDGE) drawHouse(ctx, scene.house);
+    }
+
+    // The rows, in box pixels, that ridge j's layer covers: its crest (and the house's spire)
+    // down to the floor its fill reaches.
+    function ridgeRows(scene, j) {
+        const pts = scene.ridges[j].pts;
+        const next = scene.ridges[j + 1];
+        let top = Infinity;
+        let bottom = next ? -Infinity : scene.H + 2;
+        for (let i = 0; i < pts.length; i++) {
+            top = Math.min(top, pts[i]);
+            if (next) bottom = Math.max(bottom, pts[i], next.pts[i]);
+        }
+        if (j === HOUSE_RIDGE) top = Math.min(top, scene.house.y - 47 * HOUSE_SCALE);
+        return { top: top - 2, bottom: bottom + 4 };
+    }
+
+    function makeLayer(width, height, ratio, rows, paint) {
+        const y = clamp(Math.floor(rows.top * ratio), 0, height - 1);
+        const end = clamp(Math.ceil(rows.bottom * ratio), y + 1, height);
+        const canvas = document.createElement("canvas");
+        canvas.width = width;
+        canvas.height = end - y;
+        const ctx = canvas.getContext("2d", y === 0 && end === height ? { alpha: false } : undefined);
+        ctx.setTransform(ratio, 0, 0, ratio, 0, -y);
+        paint(ctx);
+        return { canvas, y };
+    }
+
+    function makeLayers(scene, width, height, ratio) {
+        const layers = [makeLayer(width, height, ratio, { top: 0, bottom: scene.H }, (ctx) => drawBackdrop(ctx, scene))];
+        for (let j = 1; j < scene.ridges.length; j++) {
+            layers.push(makeLayer(width, height, ratio, ridgeRows(scene, j), (ctx) => drawRidgeLayer(ctx, scene, j)));
+        }
+        return layers;
+    }
+
+    function copyLayer(ctx, layer) {
+        ctx.save();
+        ctx.setTransform(1, 0, 0, 1, 0, 0);
+        ctx.drawImage(layer.canvas, 0, layer.y);
+        ctx.restore();
     }
 
     function drawScene(ctx, scene, fog, t, glow, bypassed) {
-        if (scene.backdrop) {
-            ctx.save();
-            ctx.setTransform(1, 0, 0, 1, 0, 0);
-            ctx.drawImage(scene.backdrop, 0, 0);
-            ctx.restore();
-        } else {
-            drawBackdrop(ctx, scene);
-        }
+        const layers = scene.layers;
         const last = scene.ridges.length - 1;
         for (let j = 0; j <= last; j++) {
-            if (j > 0) drawRidge(ctx, scene, j);
-            if (j === HOUSE_RIDGE) drawHouse(ctx, scene.house, glow);
+            if (layers) copyLayer(ctx, layers[j]);
+            else if (j === 0) drawBackdrop(ctx, scene);
+            else drawRidgeLayer(ctx, scene, j);
+            if (j === HOUSE_RIDGE) drawWindows(ctx, scene.house, glow);
             if (j < last) drawFog(ctx, scene, j, fog, t);
         }
         drawFog(ctx, scene, last, fog, t);
@@ -500,8 +574,9 @@
             params: PARAMS,
             onChange: () => {
                 if (preview) preview.postState();
+                wake();
             },
-            onState: (d) => ingest(S, d.x, performance.now()),
+            onState: (d) => take(d.x),
         });
 
         const root = document.getElementById("app");
@@ -515,6 +590,23 @@
         const ctx = canvas.getContext("2d", { alpha: false });
         let scene = null;
         const onCanvas = createShown();
+        const pace = createPace();
+        let resting = 0;
+
+        // Engine data that is live wakes a resting loop; data that is not changes nothing drawn.
+        function take(x) {
+            const at = S.at;
+            ingest(S, x, performance.now());
+            if (S.at !== at) wake();
+        }
+
+        function wake() {
+            pace.quiet = 0;
+            if (!resting) return;
+            clearTimeout(resting);
+            resting = 0;
+            window.requestAnimationFrame(draw);
+        }
 
         function resize() {
             const box = canvas.parentElement;
@@ -526,10 +618,11 @@
             canvas.height = Math.round(H * ratio);
             ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
             scene = buildScene(W, H);
-            scene.backdrop = makeBackdrop(scene, canvas.width, canvas.height, ratio);
+            scene.layers = makeLayers(scene, canvas.width, canvas.height, ratio);
         }
 
         function draw() {
+            resting = 0;
             const now = performance.now();
             const sounding = k.HOST || !!(preview && preview.preview.playing);
             const playing = S.at > 0 && now - S.at < LIVE_MS && sounding;
@@ -539,8 +632,9 @@
             S.inPk = 0;
             S.outPk = 0;
             const glow = playing ? clamp(Math.sqrt(S.lev) * 1.3, 0, 1) : 0;
-            stepFog(S, playing, bypassed, k.v.reduction, k.v.threshold);
-            if (mustRepaint(onCanvas, S, scene, now, glow, bypassed)) {
+            const settling = stepFog(S, playing, bypassed, k.v.reduction, k.v.threshold) > FOG_SETTLED;
+            const moving = moved(onCanvas, S, scene, glow, bypassed);
+            if (moving || now - onCanvas.at >= STILL_MS) {
                 drawScene(ctx, scene, S.fog, now / 1000, glow, bypassed);
                 markShown(onCanvas, S, scene, now, glow, bypassed);
             }
@@ -551,11 +645,18 @@
             k.meter(meters.cut, shown / 40);
             const text = readingText(shown);
             if (lifted.textContent !== text) lifted.textContent = text;
-            window.requestAnimationFrame(draw);
+            const quiet = !playing && !moving && !settling && S.lev < LEVEL_QUIET && S.inLev < LEVEL_QUIET;
+            if (mayRest(pace, quiet)) resting = setTimeout(draw, REST_MS);
+            else window.requestAnimationFrame(draw);
         }
 
-        window.addEventListener("resize", resize);
-        window.addEventListener("qirowindow", resize);
+        function resized() {
+            resize();
+            wake();
+        }
+
+        window.addEventListener("resize", resized);
+        window.addEventListener("qirowindow", resized);
         resize();
         window.requestAnimationFrame(draw);
         return S;
@@ -563,7 +664,8 @@
 
     window.DenoiseVarn = {
         NB, STEP, buildScene, heightAt, fogDensity, morningDensity, knobRest, readingText, meterShare,
-        createState, ingest, stepFog, drawScene, createShown, mustRepaint, markShown, STILL_MS, makeBackdrop,
+        createState, ingest, stepFog, drawScene, createShown, moved, mustRepaint, markShown, STILL_MS, makeLayers,
+        ridgeRows, createPace, mayRest, QUIET_FRAMES, REST_MS,
         addTapeHiss, bellTune, bells, drums,
     };
 

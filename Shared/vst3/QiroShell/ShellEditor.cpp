@@ -105,13 +105,24 @@ void ShellEditor::timerCallback()
 
 bool ShellEditor::pageShowing()
 {
-    return webView != nullptr && webView->isShowing();
+    // Whether a window shows is a question to the X server; a few times a second is soon enough.
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    if (!showingKnown || now - showingAskedAt >= SHOWING_MS)
+    {
+        showing = webView != nullptr && webView->isShowing();
+        showingAskedAt = now;
+        showingKnown = true;
+    }
+    return showing;
 }
 
 void ShellEditor::emitToPage(const juce::String& eventId, const juce::String& json)
 {
-    if (connection != nullptr)
-        connection->emit(eventId, json);
+    if (connection == nullptr)
+        return;
+    if (eventId == "qiroState" && !repeats.pass(json, juce::Time::getMillisecondCounterHiRes()))
+        return;
+    connection->emit(eventId, json);
 }
 
 void ShellEditor::resizeTo(int width, int height)

@@ -2,6 +2,7 @@
 
 #include "PageConnection.h"
 #include "PageProtocol.h"
+#include "SnapshotGate.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -43,11 +44,15 @@ private:
 
     ShellProcessor& shell;
     PageProtocol protocol;
+    SnapshotGate repeats;
     std::unique_ptr<PageConnection> connection;
     std::unique_ptr<juce::WebBrowserComponent> webView;
     // No window measurement on this platform: the web view covers the editor exactly.
     double webViewScale = 1.0;
     double clip = 1.0;
+    static constexpr double SHOWING_MS = 200.0;
+    bool showing = false, showingKnown = false;
+    double showingAskedAt = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ShellEditor)
 };

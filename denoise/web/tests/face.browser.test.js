@@ -226,3 +226,41 @@ test("the canvas is drawn sharp at the face's scale", async () => {
     assert.deepStrictEqual(await size(), [1290, 453]);
     await context.close();
 });
+
+test("a settled scene rests from the display's frames, still drifts, and wakes at a touch", async () => {
+    const countFrames = () => {
+        window.framesAsked = 0;
+        const ask = window.requestAnimationFrame.bind(window);
+        window.requestAnimationFrame = (callback) => {
+            window.framesAsked += 1;
+            return ask(callback);
+        };
+    };
+    const { context, page, problems } = await openFace(browser, { init: countFrames });
+    const asked = () => page.evaluate(() => window.framesAsked);
+    const scenePixels = () => page.evaluate(() => {
+        const copy = document.createElement("canvas").getContext("2d", { willReadFrequently: true });
+        copy.drawImage(document.getElementById("scene"), 0, 0);
+        return Array.from(copy.getImageData(0, 0, 860, 302).data).join(",");
+    });
+    let before = await asked();
+    await page.waitForFunction((n) => {
+        const now = window.framesAsked;
+        const quiet = now === window.lastAsked;
+        window.lastAsked = now;
+        return quiet && now > n;
+    }, before, { timeout: 8000, polling: 300 });
+    before = await asked();
+    const rested = await scenePixels();
+    await page.waitForTimeout(2500);
+    assert.strictEqual(await asked(), before, "no animation frames at rest");
+    assert.notStrictEqual(await scenePixels(), rested, "the fog still drifts at rest");
+
+    const knob = await knobCentre(page, "reduction");
+    await page.mouse.move(knob.x, knob.y);
+    await page.mouse.wheel(0, -100);
+    await page.waitForTimeout(200);
+    assert.ok(await asked() > before + 5, "a turned knob brings the frames back");
+    assert.deepStrictEqual(problems, []);
+    await context.close();
+});

@@ -161,3 +161,60 @@ test("a settled scene is repainted only when something moved or its drift could 
         assert.strictEqual(D.mustRepaint(shown, state, c.scene || scene, c.now, glow, !!c.bypassed), c.ok, c.what);
     }
 });
+
+test("the drift alone is no motion: only what the engine or the user changed counts", () => {
+    const S = D.createState();
+    const scene = D.buildScene(860, 302);
+    const shown = D.createShown();
+    D.markShown(shown, S, scene, 1000, 0.5, false);
+    for (const later of [1001, 1000 + D.STILL_MS, 1e9]) {
+        assert.strictEqual(D.moved(shown, S, scene, 0.5, false), false, "at " + later);
+        assert.strictEqual(D.mustRepaint(shown, S, scene, later, 0.5, false), later - 1000 >= D.STILL_MS);
+    }
+    S.fog[10].rest += 0.01;
+    assert.strictEqual(D.moved(shown, S, scene, 0.5, false), true, "the fog moved");
+});
+
+test("the loop rests after a run of quiet frames and leaves its rest at the first busy one", () => {
+    const Q = D.QUIET_FRAMES;
+    const cases = [
+        { what: "quiet from the start", frames: Array(Q + 2).fill(true), rests: [Q - 1, Q, Q + 1] },
+        { what: "one busy frame starts the count again", frames: [...Array(Q - 1).fill(true), false, ...Array(Q).fill(true)],
+            rests: [2 * Q - 1] },
+        { what: "a busy frame while resting", frames: [...Array(Q).fill(true), false, true], rests: [Q - 1] },
+        { what: "never quiet", frames: Array(3 * Q).fill(false), rests: [] },
+    ];
+    for (const c of cases) {
+        const pace = D.createPace();
+        const rests = [];
+        c.frames.forEach((quiet, i) => {
+            if (D.mayRest(pace, quiet)) rests.push(i);
+        });
+        assert.deepStrictEqual(rests, c.rests, c.what);
+    }
+    assert.ok(D.REST_MS <= 1000, "a resting scene still drifts at least once a second");
+
+    const S = D.createState();
+    const first = D.stepFog(S, false, false, 12, 4);
+    assert.ok(first > 0.05, "the morning fog rolls in from nothing: " + first);
+    settle(S, 400, false, false, 12, 4);
+    assert.ok(D.stepFog(S, false, false, 12, 4) < 1e-9, "a settled fog stands still");
+    const turned = D.stepFog(S, false, false, 12.4, 4);
+    assert.ok(turned > 2e-4 && turned < 2e-3, "a small turn of a knob moves it by less than a repaint's worth, yet moves it: " + turned);
+});
+
+test("each ridge's layer holds its crest, the house and all the ground its fill reaches", () => {
+    for (const [W, H] of [[860, 302], [430, 151], [1720, 604], [100, 60]]) {
+        const scene = D.buildScene(W, H);
+        for (let j = 1; j < scene.ridges.length; j++) {
+            const rows = D.ridgeRows(scene, j);
+            const pts = scene.ridges[j].pts;
+            const next = scene.ridges[j + 1];
+            const what = W + "x" + H + " ridge " + j;
+            assert.ok(rows.top <= Math.min(...pts) - 1, what + ": the crest's stroke");
+            if (j === 2) assert.ok(rows.top <= scene.house.y - 46 * 1.4 - 1, what + ": the spire");
+            const floor = next ? Math.max(...Array.from(pts, (y, i) => Math.max(y, next.pts[i]))) + 2 : H + 2;
+            assert.ok(rows.bottom >= floor + 1, what + ": the fill's floor");
+        }
+    }
+});
