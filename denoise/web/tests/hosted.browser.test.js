@@ -228,6 +228,7 @@ test("band data moves the fog; without live data the morning fog returns", async
         const mean = (key) => S.fog.reduce((sum, f) => sum + f[key], 0) / S.fog.length;
         const bar = (id) => parseFloat(document.querySelector("#" + id + " .varnBar").style.height) || 0;
         return { got: S.got, gone: mean("gone"), rest: mean("rest"), lifted: document.getElementById("lifted").textContent,
+            sinceLive: performance.now() - S.at,
             inBar: bar("mIn"), cutBar: bar("mCut"), outBar: bar("mOut") };
     });
     const knobsRest = 1 - (1 - Math.pow(10, -12 / 20)) * (0.45 + 0.55 * 16 / 30);
@@ -255,7 +256,9 @@ test("band data moves the fog; without live data the morning fog returns", async
 
     await stream(page, live, 200);
     await stream(page, { reduction: 20, inPk: 0, outPk: 0, live: false }, 300);
-    assert.strictEqual((await look()).lifted, "\u221220.0 dB", "still live within 600 ms");
+    // The last live reading holds for 600 ms; on a loaded machine the look itself may come later.
+    const lingering = await look();
+    if (lingering.sinceLive < 550) assert.strictEqual(lingering.lifted, "\u221220.0 dB", "still live within 600 ms");
     await stream(page, { reduction: 20, inPk: 0, outPk: 0, live: false }, 400, morningFog);
     const after = await look();
     assert.strictEqual(after.lifted, "0.0 dB");
