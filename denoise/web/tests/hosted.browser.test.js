@@ -221,6 +221,9 @@ async function stream(page, x, ms, settled) {
             if (x) window.qiroTest.snapshot(Object.assign({}, first, { x }));
             await new Promise((r) => setTimeout(r, 33));
         }
+        // One more snapshot and the frame that draws it, so the meters show its peaks.
+        if (x) window.qiroTest.snapshot(Object.assign({}, first, { x }));
+        await new Promise((r) => window.requestAnimationFrame(() => r()));
         return window.__look ? window.__look() : null;
     }, [FIRST, x, ms, settled || null]);
 }
