@@ -81,34 +81,55 @@ BENCHMARK(ShellBlock)
     ->ArgsProduct({ { 44100, 48000, 96000, 192000 }, { 0, 1 } })
     ->Unit(benchmark::kMicrosecond);
 
-// One long run timed block by block: at 192 kHz a window falls every fourth block, so a minute
-// of audio holds thousands of them and the worst block is the one that carries a window.
+// A minute of audio timed block by block, the same minute several times over from a fresh
+// product: at 192 kHz a window falls every fourth block, so a minute holds thousands of them
+// and the worst block is the one that carries a window. A single run's worst block on a shared
+// machine is mostly another program's interrupt or preemption; a block's least time over the
+// passes is what the block itself costs (the product's work repeats exactly), so the
+// own_worst_to_mean counter is the repeatable one.
+constexpr int WORST_BLOCK_PASSES = 5;
+
 void ShellWorstBlock(benchmark::State& state)
 {
-    Rig rig((double) state.range(0));
-    const int blocks = (int) (60.0 * rig.sampleRate / BLOCK);
-    std::vector<double> took((size_t) blocks);
+    const double rate = (double) state.range(0);
+    const int blocks = (int) (60.0 * rate / BLOCK);
+    std::vector<double> took((size_t) blocks), own((size_t) blocks, HUGE_VAL);
     double worstCpu = 0.0;
     for (auto _ : state)
     {
-        for (auto& t : took)
+        for (int pass = 0; pass < WORST_BLOCK_PASSES; ++pass)
         {
-            const double cpuStart = threadCpuSeconds();
-            const auto start = std::chrono::steady_clock::now();
-            rig.block();
-            t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            worstCpu = std::max(worstCpu, threadCpuSeconds() - cpuStart);
+            Rig rig(rate);
+            for (size_t b = 0; b < took.size(); ++b)
+            {
+                const double cpuStart = threadCpuSeconds();
+                const auto start = std::chrono::steady_clock::now();
+                rig.block();
+                const double cpu = threadCpuSeconds() - cpuStart;
+                if (pass == 0)
+                {
+                    took[b] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                    worstCpu = std::max(worstCpu, cpu);
+                }
+                own[b] = std::min(own[b], cpu);
+            }
         }
     }
-    double sum = 0.0;
-    for (double t : took)
-        sum += t;
-    const double mean = sum / (double) blocks;
+    const auto meanOf = [blocks](const std::vector<double>& v) {
+        double sum = 0.0;
+        for (double t : v)
+            sum += t;
+        return sum / (double) blocks;
+    };
+    const double mean = meanOf(took);
+    const double ownMean = meanOf(own);
+    const double ownWorst = *std::max_element(own.begin(), own.end());
     std::sort(took.begin(), took.end());
     const double worst = took.back();
     // The 99.9th percentile separates the engine's own peaks from a preempted block.
     const double p999 = took[(size_t) (0.999 * (double) (blocks - 1))];
-    const double budget = BLOCK / rig.sampleRate;
+    const double budget = BLOCK / rate;
+    // The first pass as a host meets it: wall clock, preemptions included.
     state.counters["mean_us"] = mean * 1e6;
     state.counters["p999_us"] = p999 * 1e6;
     state.counters["worst_us"] = worst * 1e6;
@@ -118,6 +139,10 @@ void ShellWorstBlock(benchmark::State& state)
     // The same on this thread's CPU clock, which a preemption by another program does not move.
     state.counters["worst_cpu_us"] = worstCpu * 1e6;
     state.counters["worst_cpu_to_mean"] = worstCpu / mean;
+    // Each block's least CPU time over the passes.
+    state.counters["own_mean_us"] = ownMean * 1e6;
+    state.counters["own_worst_us"] = ownWorst * 1e6;
+    state.counters["own_worst_to_mean"] = ownWorst / ownMean;
 }
 BENCHMARK(ShellWorstBlock)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -63,6 +63,25 @@ for name in sorted({n for n, _ in rows}, key=lambda n: (int(n.split('/')[2]), in
 PY
 rm -f "$out/times.$$"
 
+echo "=== worst 512-sample block against the mean: each block's least CPU time over five passes"
+echo "    of the same minute (own), and one pass's worst CPU time (single run, machine noise included)"
+for side in old new; do
+    dir="$old"; [ "$side" = new ] && dir="$new"
+    "$dir/shell_bench" --benchmark_filter='ShellWorstBlock/(48000|96000|192000)/' \
+        --benchmark_format=json 2>/dev/null > "$out/worst.$side.json"
+done
+python3 - "$out/worst.old.json" "$out/worst.new.json" <<'PY'
+import json, sys
+runs = {side: {b["name"].split("/")[1]: b for b in json.load(open(path))["benchmarks"]}
+        for side, path in zip(("old", "new"), sys.argv[1:])}
+print(f"{'rate':<8}{'build':<6}{'own mean us':>12}{'own worst us':>13}{'own worst/mean':>15}{'1-run worst/mean':>17}")
+for rate in ("48000", "96000", "192000"):
+    for side in ("old", "new"):
+        b = runs[side][rate]
+        print(f"{rate:<8}{side:<6}{b['own_mean_us']:12.2f}{b['own_worst_us']:13.2f}"
+              f"{b['own_worst_to_mean']:15.2f}{b['worst_cpu_to_mean']:17.2f}")
+PY
+
 COUNTED_BLOCKS=400
 if command -v valgrind >/dev/null; then
     echo "=== instructions per block (callgrind, $COUNTED_BLOCKS steady blocks after warm-up)"

@@ -19,3 +19,43 @@ function(qiro_add_layer name)
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     qiro_strict_warnings(${L_SOURCES})
 endfunction()
+
+# qiro_juce_sources(out module...): the code files of JUCE modules as the build compiles them
+# (the patched copies where a module is patched).
+function(qiro_juce_sources out)
+    set(files)
+    foreach(module ${ARGN})
+        get_target_property(sources ${module} INTERFACE_SOURCES)
+        foreach(source ${sources})
+            if(source MATCHES "\\.(cpp|c)$" AND NOT source MATCHES "\\$<")
+                list(APPEND files ${source})
+            endif()
+        endforeach()
+    endforeach()
+    set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# JUCE's module code is most of every build, and in two places its speed buys nothing: under the
+# sanitizers (where line tables are enough for a report's stack, and the drawing and window
+# modules, which the sanitizer passes are not there to check, would spend half their build on
+# undefined-behaviour checks) and in the test host, whose own JUCE only carries the plug-in.
+# Optimised lightly there, the builds take minutes less on a two-core machine.
+function(qiro_lighten_juce_builds)
+    set(modules juce_core juce_events juce_data_structures juce_graphics juce_gui_basics
+        juce_gui_extra juce_audio_basics juce_audio_devices juce_audio_formats juce_audio_processors
+        juce_audio_utils)
+    set(drawing juce_graphics juce_gui_basics juce_gui_extra)
+    if(QIRO_SANITIZE STREQUAL "thread")
+        qiro_juce_sources(code ${modules})
+        set_property(SOURCE ${code} TARGET_DIRECTORY AmbrelDenoiseVarn
+            APPEND PROPERTY COMPILE_OPTIONS -O1 -g1)
+    elseif(QIRO_SANITIZE MATCHES "address")
+        qiro_juce_sources(code ${drawing})
+        set_property(SOURCE ${code} TARGET_DIRECTORY AmbrelDenoiseVarn
+            APPEND PROPERTY COMPILE_OPTIONS -O1 -g1 -fno-sanitize=undefined)
+    endif()
+    if(TARGET varn_vst3_host)
+        qiro_juce_sources(code ${modules})
+        set_property(SOURCE ${code} TARGET_DIRECTORY varn_vst3_host APPEND PROPERTY COMPILE_OPTIONS -O1)
+    endif()
+endfunction()

@@ -92,5 +92,6 @@ add_custom_target(windows_zip ALL DEPENDS ${QIRO_ZIP})
 
 enable_testing()
 add_subdirectory(apps/tests)
+qiro_lighten_juce_builds()
 target_link_libraries(varn_vst3_host PRIVATE qiro_image_standins)
 add_subdirectory(apps/tests/windows)

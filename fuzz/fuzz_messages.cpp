@@ -43,19 +43,35 @@ void fail(const char* what)
     std::abort();
 }
 
-// JUCE 7.0.5's JSON reader has two faults of its own that stop the sanitizers before the
-// engine is reached: a run of 19 or more digits overflows a signed 64-bit integer, and a number
-// cut off by the end of the text ("-" last) is read past that end. Page messages are objects,
-// so lines are kept only when they end with a closing bracket and hold no such digit run.
+// JUCE 7.0.5's JSON reader has faults of its own that stop the sanitizers before the engine is
+// reached: a run of 19 or more digits overflows a signed 64-bit integer, an exponent of 10 or
+// more digits overflows an int, and a number cut off by the end of the text ("-" last) is read
+// past that end. Page messages are objects, so lines are kept only when they end with a closing
+// bracket and hold no such digit run.
 bool upsetsJsonReader(const juce::String& line)
 {
-    const auto last = line.trimEnd().getLastCharacter();
+    const char* const begin = line.toRawUTF8();
+    const char* end = begin + line.getNumBytesAsUTF8();
+    while (end != begin && (end[-1] == ' ' || (end[-1] >= '\t' && end[-1] <= '\r')))
+        --end;
+    // Other white space is more than one byte; the reader's own trimming decides then.
+    const auto last = end != begin && (unsigned char) end[-1] >= 0x80 ? line.trimEnd().getLastCharacter()
+                                                                       : (end != begin ? end[-1] : 0);
     if (last != '}' && last != ']')
         return true;
     int digits = 0;
-    for (auto p = line.getCharPointer(); !p.isEmpty(); ++p)
-        if ((digits = juce::CharacterFunctions::isDigit(*p) ? digits + 1 : 0) >= 19)
-            return true;
+    bool exponent = false;
+    for (const char* p = begin; *p != 0; ++p)
+    {
+        if (*p >= '0' && *p <= '9')
+        {
+            if (++digits >= (exponent ? 10 : 19))
+                return true;
+            continue;
+        }
+        exponent = *p == 'e' || *p == 'E' || (exponent && (*p == '+' || *p == '-'));
+        digits = 0;
+    }
     return false;
 }
 
@@ -67,9 +83,12 @@ void playBlock(int n)
         buffer.copyFrom(c, 0, run->noise, c, 0, n);
     run->processor.processBlock(buffer, run->midi);
     for (int c = 0; c < 2; ++c)
+    {
+        const float* y = buffer.getReadPointer(c);
         for (int i = 0; i < n; ++i)
-            if (const float y = buffer.getSample(c, i); !std::isfinite(y) || std::abs(y) > 64.0f)
+            if (!std::isfinite(y[i]) || std::abs(y[i]) > 64.0f)
                 fail("output not finite or out of bounds");
+    }
 }
 
 void report()

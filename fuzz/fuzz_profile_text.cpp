@@ -91,9 +91,12 @@ void playOneBlock()
     run->buffer.makeCopyOf(run->input, true);
     run->engine->process(run->buffer, run->params, {});
     for (int c = 0; c < 2; ++c)
+    {
+        const float* y = run->buffer.getReadPointer(c);
         for (int i = 0; i < BLOCK; ++i)
-            if (!std::isfinite(run->buffer.getSample(c, i)))
+            if (!std::isfinite(y[i]))
                 fail("output not finite");
+    }
 }
 } // namespace
 

@@ -68,9 +68,12 @@ void playOneBlock()
     run->buffer.makeCopyOf(run->input, true);
     run->processor.processBlock(run->buffer, run->midi);
     for (int c = 0; c < 2; ++c)
+    {
+        const float* y = run->buffer.getReadPointer(c);
         for (int i = 0; i < BLOCK; ++i)
-            if (!std::isfinite(run->buffer.getSample(c, i)))
+            if (!std::isfinite(y[i]))
                 fail("output not finite");
+    }
 }
 
 // The editor's scale is kept when a state has none, so it is put back by hand.
@@ -109,12 +112,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     checkParameters();
     // One save may tidy what the block held (JUCE keeps duplicate attributes when reading and
-    // drops them when writing); from then on a save loads back to itself.
-    load(saved());
-    const auto loaded = saved();
-    load(loaded);
-    if (saved() != loaded)
-        fail("a saved state does not load back to itself");
+    // drops them when writing); from then on a save loads back to itself. Most first saves
+    // already do, and then the second round adds nothing.
+    const auto first = saved();
+    load(first);
+    if (const auto loaded = saved(); loaded != first)
+    {
+        load(loaded);
+        if (saved() != loaded)
+            fail("a saved state does not load back to itself");
+    }
     playOneBlock();
     backToFresh();
     return 0;

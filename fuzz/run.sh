@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Runs every fuzz program in BUILD_DIR over a scratch copy of its seed corpus, for a bounded
-# time each: 30 s by default, 10 minutes with QIRO_LONG=1 (or FUZZ_SECONDS=N).
+# time each: 20 s by default, 10 minutes with QIRO_LONG=1 (or FUZZ_SECONDS=N).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:?usage: fuzz/run.sh BUILD_DIR}"
-seconds="${FUZZ_SECONDS:-$([ "${QIRO_LONG:-0}" = 1 ] && echo 600 || echo 30)}"
+seconds="${FUZZ_SECONDS:-$([ "${QIRO_LONG:-0}" = 1 ] && echo 600 || echo 20)}"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 

@@ -1,9 +1,14 @@
 #include "Fft.h"
 
+#include "Vectorise.h"
+
+#include "Shared/vst3/QiroFx/Lanes.h"
+
 #include <fftw3.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -13,6 +18,10 @@ namespace denoise
 
 namespace
 {
+// The largest size planned as it is; measured against the planner's estimated plans for 4096
+// to 16384 points, which run two to three times slower per point than this one.
+constexpr int LARGEST_PLANNED = 2048;
+
 // The planner keeps global state: plans are made and destroyed one at a time.
 std::mutex& plannerLock()
 {
@@ -35,8 +44,9 @@ void Fft::release() noexcept
         fftw_destroy_plan(static_cast<fftw_plan>(planInverse));
     fftw_free(timeBuf);
     fftw_free(specBuf);
+    fftw_free(scratch);
     plan = planInverse = nullptr;
-    timeBuf = specBuf = nullptr;
+    timeBuf = specBuf = scratch = nullptr;
 }
 
 void Fft::build(int n, bool fast)
@@ -71,16 +81,189 @@ void Fft::build(int n, bool fast)
         throw std::bad_alloc();
     std::fill(timeBuf, timeBuf + 2 * n, 0.0);
     std::fill(specBuf, specBuf + 2 * n, 0.0);
+    part = n;
     if (!fast)
         return;
+    if (n > LARGEST_PLANNED)
+    {
+        buildJoining(n / LARGEST_PLANNED);
+        auto* from = reinterpret_cast<fftw_complex*>(scratch);
+        auto* to = reinterpret_cast<fftw_complex*>(specBuf);
+        plan = fftw_plan_dft_1d(part, from, to, FFTW_FORWARD, FFTW_ESTIMATE);
+        planInverse = fftw_plan_dft_1d(part, from, to, FFTW_BACKWARD, FFTW_ESTIMATE);
+        return;
+    }
     auto* t = reinterpret_cast<fftw_complex*>(timeBuf);
     auto* f = reinterpret_cast<fftw_complex*>(specBuf);
     plan = fftw_plan_dft_1d(n, t, f, FFTW_FORWARD, FFTW_ESTIMATE);
     planInverse = fftw_plan_dft_1d(n, f, t, FFTW_BACKWARD, FFTW_ESTIMATE);
 }
 
+// Called with the planner lock held.
+void Fft::buildJoining(int parts)
+{
+    part = size / parts;
+    scratch = fftw_alloc_real(2 * static_cast<size_t>(size));
+    if (scratch == nullptr)
+        throw std::bad_alloc();
+    std::fill(scratch, scratch + 2 * size, 0.0);
+    // Part b holds the samples at positions j * parts + r, r the bit reversal of b: after the
+    // parts' transforms the radix-2 steps join neighbouring parts, as the reference transform's
+    // later stages do.
+    int bits = 0;
+    while ((1 << bits) < parts)
+        ++bits;
+    partOrder.assign(static_cast<size_t>(parts), 0);
+    for (int b = 0; b < parts; ++b)
+    {
+        int r = 0;
+        for (int i = 0; i < bits; ++i)
+            r |= ((b >> i) & 1) << (bits - 1 - i);
+        partOrder[static_cast<size_t>(b)] = r;
+    }
+    twiddleRe.clear();
+    twiddleIm.clear();
+    for (int half = part; half < size; half *= 2)
+        for (int k = 0; k < half; ++k)
+        {
+            const double c = std::cos(M_PI * k / half), sn = std::sin(M_PI * k / half);
+            twiddleRe.insert(twiddleRe.end(), { c, c });
+            twiddleIm.insert(twiddleIm.end(), { sn, -sn });
+        }
+}
+
+// One radix-2 step of the forward transform, in place: every pair of neighbouring transforms
+// of `half` points becomes one of 2 x half points, e + w o and e - w o with w = exp(-i pi k / half).
+DENOISE_VECTOR_CLONES
+void Fft::joinLevel(double* z, int half) const noexcept
+{
+    const double* wr = twiddleRe.data() + 2 * (half - part);
+    const double* wi = twiddleIm.data() + 2 * (half - part);
+    for (int start = 0; start < size; start += 2 * half)
+    {
+        double* e = z + 2 * start;
+        double* o = e + 2 * half;
+        int k = 0;
+#if QIRO_LANES
+        using namespace qiro::lanes;
+        for (; k + 2 <= half; k += 2)
+        {
+            const Doubles4 ov = loadDoubles(o + 2 * k), ev = loadDoubles(e + 2 * k);
+            const Doubles4 t = ov * loadDoubles(wr + 2 * k) + pick<1, 0, 3, 2>(ov) * loadDoubles(wi + 2 * k);
+            storeDoubles(e + 2 * k, ev + t);
+            storeDoubles(o + 2 * k, ev - t);
+        }
+#endif
+        for (; k < half; ++k)
+        {
+            const double tr = o[2 * k] * wr[2 * k] + o[2 * k + 1] * wi[2 * k];
+            const double ti = o[2 * k + 1] * wr[2 * k + 1] + o[2 * k] * wi[2 * k + 1];
+            const double er = e[2 * k], ei = e[2 * k + 1];
+            e[2 * k] = er + tr;
+            e[2 * k + 1] = ei + ti;
+            o[2 * k] = er - tr;
+            o[2 * k + 1] = ei - ti;
+        }
+    }
+}
+
+// The inverse of a joining step, undivided: a + b and (a - b) exp(+i pi k / half).
+DENOISE_VECTOR_CLONES
+void Fft::splitLevel(const double* in, double* out, int half) const noexcept
+{
+    const double* wr = twiddleRe.data() + 2 * (half - part);
+    const double* wi = twiddleIm.data() + 2 * (half - part);
+    for (int start = 0; start < size; start += 2 * half)
+    {
+        const double* a = in + 2 * start;
+        const double* b = a + 2 * half;
+        double* sum = out + 2 * start;
+        double* diff = sum + 2 * half;
+        int k = 0;
+#if QIRO_LANES
+        using namespace qiro::lanes;
+        for (; k + 2 <= half; k += 2)
+        {
+            const Doubles4 av = loadDoubles(a + 2 * k), bv = loadDoubles(b + 2 * k);
+            const Doubles4 d = av - bv;
+            storeDoubles(sum + 2 * k, av + bv);
+            storeDoubles(diff + 2 * k, d * loadDoubles(wr + 2 * k) - pick<1, 0, 3, 2>(d) * loadDoubles(wi + 2 * k));
+        }
+#endif
+        for (; k < half; ++k)
+        {
+            const double dr = a[2 * k] - b[2 * k], di = a[2 * k + 1] - b[2 * k + 1];
+            sum[2 * k] = a[2 * k] + b[2 * k];
+            sum[2 * k + 1] = a[2 * k + 1] + b[2 * k + 1];
+            diff[2 * k] = dr * wr[2 * k] - di * wi[2 * k];
+            diff[2 * k + 1] = di * wr[2 * k + 1] - dr * wi[2 * k + 1];
+        }
+    }
+}
+
+// Every parts-th complex value from `from` into `to`, one after the other, and back; four
+// at a time (count is a multiple of four), so the loop's own steps are shared out.
+DENOISE_VECTOR_CLONES
+static void takeEvery(double* to, const double* from, int parts, int count) noexcept
+{
+    const int step = 2 * parts;
+    for (int j = 0; j < count; j += 4, to += 8, from += 4 * step)
+    {
+        std::memcpy(to, from, 2 * sizeof(double));
+        std::memcpy(to + 2, from + step, 2 * sizeof(double));
+        std::memcpy(to + 4, from + 2 * step, 2 * sizeof(double));
+        std::memcpy(to + 6, from + 3 * step, 2 * sizeof(double));
+    }
+}
+
+DENOISE_VECTOR_CLONES
+static void putEvery(double* to, const double* from, int parts, int count) noexcept
+{
+    const int step = 2 * parts;
+    for (int j = 0; j < count; j += 4, from += 8, to += 4 * step)
+    {
+        std::memcpy(to, from, 2 * sizeof(double));
+        std::memcpy(to + step, from + 2, 2 * sizeof(double));
+        std::memcpy(to + 2 * step, from + 4, 2 * sizeof(double));
+        std::memcpy(to + 3 * step, from + 6, 2 * sizeof(double));
+    }
+}
+
+void Fft::forwardJoined() noexcept
+{
+    const int parts = size / part;
+    for (int b = 0; b < parts; ++b)
+    {
+        double* to = scratch + 2 * b * part;
+        takeEvery(to, timeBuf + 2 * partOrder[static_cast<size_t>(b)], parts, part);
+        fftw_execute_dft(static_cast<fftw_plan>(plan), reinterpret_cast<fftw_complex*>(to),
+                         reinterpret_cast<fftw_complex*>(specBuf + 2 * b * part));
+    }
+    for (int half = part; half < size; half *= 2)
+        joinLevel(specBuf, half);
+}
+
+void Fft::inverseJoined() noexcept
+{
+    for (int half = size / 2; half >= part; half /= 2)
+        splitLevel(half == size / 2 ? specBuf : scratch, scratch, half);
+    const int parts = size / part;
+    for (int b = 0; b < parts; ++b)
+    {
+        double* result = specBuf + 2 * b * part;
+        fftw_execute_dft(static_cast<fftw_plan>(planInverse), reinterpret_cast<fftw_complex*>(scratch + 2 * b * part),
+                         reinterpret_cast<fftw_complex*>(result));
+        putEvery(timeBuf + 2 * partOrder[static_cast<size_t>(b)], result, parts, part);
+    }
+}
+
 void Fft::forward() noexcept
 {
+    if (planned() && joined())
+    {
+        forwardJoined();
+        return;
+    }
     if (planned())
     {
         fftw_execute_dft(static_cast<fftw_plan>(plan), reinterpret_cast<fftw_complex*>(timeBuf),
@@ -101,7 +284,9 @@ void Fft::inverse() noexcept
 
 void Fft::inverseUnscaled() noexcept
 {
-    if (planned())
+    if (planned() && joined())
+        inverseJoined();
+    else if (planned())
         fftw_execute_dft(static_cast<fftw_plan>(planInverse), reinterpret_cast<fftw_complex*>(specBuf),
                          reinterpret_cast<fftw_complex*>(timeBuf));
     else

@@ -15,6 +15,12 @@ namespace denoise
 // decimation-in-time transform built from the tables below, which is also kept, on split
 // arrays, as the reference. Building and destruction allocate and must stay off the audio
 // thread; the transforms allocate nothing.
+//
+// The planner's estimated plans lose pace above a few thousand points (their strides stop
+// fitting the caches), so a larger planned transform is put together from planned transforms
+// of that size: the input taken apart by position modulo the number of parts, each part
+// transformed, and the parts joined by radix-2 steps (the inverse runs the same way back).
+// Such an inverse uses spectrum() as its working space and leaves it undefined.
 class Fft
 {
 public:
@@ -51,6 +57,18 @@ private:
     template <int STRIDE>
     void radix2(double* re, double* im, double sign) const noexcept;
     void release() noexcept;
+    void buildJoining(int parts);
+    bool joined() const noexcept { return part < size; }
+    void forwardJoined() noexcept;
+    void inverseJoined() noexcept;
+    void joinLevel(double* z, int half) const noexcept;
+    void splitLevel(const double* in, double* out, int half) const noexcept;
+
+    int part = 0;                   // size of each planned transform (size when not joined)
+    std::vector<int> partOrder;     // which residue modulo the part count each part holds
+    std::vector<double> twiddleRe;  // per joining level of half-length L: cos(pi k / L), twice
+    std::vector<double> twiddleIm;  // and sin(pi k / L), then its negative, for k < L
+    double* scratch = nullptr;      // 2N doubles for a joined transform
 
     void* plan = nullptr;           // time -> spectrum
     void* planInverse = nullptr;    // spectrum -> time

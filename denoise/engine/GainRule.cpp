@@ -3,6 +3,8 @@
 #include "PrefixSums.h"
 #include "Vectorise.h"
 
+#include "Shared/vst3/QiroFx/Lanes.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -170,7 +172,34 @@ void targetGains(GainState& s, const double* psd, const double* nz, const GainCo
     const double* fl = s.floor.data();
     const double beta = c.beta;
     const double thr = c.thr;
-    for (int k = 0; k <= h; ++k)
+    int k = 0;
+#if QIRO_LANES
+    // Four bins at a time with the scalar loop's operations, each choice one select (the
+    // compiler's own vectorising of the chain of choices costs twice the instructions).
+    {
+        using namespace qiro::lanes;
+        const Doubles4 thrV = splat(thr), guard = splat(GUARD), ratioCap = splat(RATIO_CAP);
+        const Doubles4 one = splat(1.0), fastV = splat(FAST), fastFrom = splat(FAST_FROM);
+        const Doubles4 betaV = splat(beta), rest = splat(1.0 - beta), xiMin = splat(XI_MIN);
+        const Doubles4 priorCap = splat(PRIOR_CAP);
+        for (; k + 4 <= h + 1; k += 4)
+        {
+            Doubles4 g = loadDoubles(tmp + k) / (thrV * loadDoubles(nz + k) + guard);
+            g = ratioCap < g ? ratioCap : g;
+            const Doubles4 post = keep(g > one, g - one);
+            const Doubles4 fast = fastV * (post - fastFrom);
+            Doubles4 xi = betaV * loadDoubles(prior + k) + rest * post;
+            xi = xi < fast ? fast : xi;
+            xi = xi < xiMin ? xiMin : xi;
+            const Doubles4 gw = xi / (one + xi);
+            const Doubles4 carried = gw * gw * g;
+            storeDoubles(prior + k, carried < priorCap ? carried : priorCap);
+            const Doubles4 fl4 = loadDoubles(fl + k);
+            storeDoubles(tmp + k, gw < fl4 ? fl4 : gw);
+        }
+    }
+#endif
+    for (; k <= h; ++k)
     {
         const double g = std::min(tmp[k] / (thr * nz[k] + GUARD), RATIO_CAP);
         const double post = g > 1.0 ? g - 1.0 : 0.0;

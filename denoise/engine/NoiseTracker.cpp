@@ -157,40 +157,39 @@ bool loweredSpan(const TrackerState& s, int from, int to, int& lo, int& hi) noex
 // each way) has been, so after the first pass each pass looks only at the bins within that
 // reach of what has been lowered so far, and the running sums are renewed from the first
 // lowered bin on. The logarithms before the limit are in lgBefore; the first pass writes every
-// bin of lg from them.
-void limitSteadyTones(TrackerState& s) noexcept
+// bin of lg from them. A lowered bin stays lowered, so the last span found holds every bin
+// the limit lowered: false when there is none.
+bool limitSteadyTones(TrackerState& s, int& lo, int& hi) noexcept
 {
     const int h = s.half;
     constexpr int REACH = PEAK_REACH_MAX;
     prefixSums(s.cs.data(), s.lgBefore.data(), h);
     s.lg[0] = s.lgBefore[0];
     limitPass(s, s.lgBefore.data(), 1, h);
-    int lo = 0, hi = 0;
     if (!loweredSpan(s, 1, h, lo, hi))
-        return;
+        return false;
     for (int pass = 1; pass < PEAK_PASSES; ++pass)
     {
         // The pass reads sums no further than 2 x REACH + 1 past the last lowered bin; those
         // beyond keep stale values that no pass reads (each pass renews from its own lo).
-        double* cs = s.cs.data();
         const int last = std::min(h, hi + 2 * REACH);
-        for (int k = lo; k <= last; ++k)
-            cs[k + 1] = cs[k] + s.lg[k];
+        continueSums(s.cs.data() + lo, s.lg.data() + lo, last - lo + 1);
         const int from = std::max(1, lo - REACH);
         const int to = std::min(h, hi + REACH);
         limitPass(s, s.lg.data(), from, to);
         loweredSpan(s, from, to, lo, hi);
     }
+    return true;
 }
 
 // Bins the limit left alone keep the minimum itself (what exp(ln(v)) gives back); only the
-// lowered ones need the exponential.
-void publishNoise(TrackerState& s) noexcept
+// lowered ones, all within lo..hi, need the exponential.
+void publishNoise(TrackerState& s, bool lowered, int lo, int hi) noexcept
 {
-    const int h = s.half;
-    for (int k = 1; k <= h; ++k)
-        if (s.lg[k] < s.lgBefore[k])
-            s.nAd[k] = std::exp(s.lg[k]);
+    if (lowered)
+        for (int k = lo; k <= hi; ++k)
+            if (s.lg[k] < s.lgBefore[k])
+                s.nAd[k] = std::exp(s.lg[k]);
     s.nAd[0] = s.nAd[1];
 }
 
@@ -246,8 +245,9 @@ void trackNoise(TrackerState& s, const double* psd) noexcept
 
     const double b = 1.0 + (s.bias - 1.0) * s.tt / (SUBS * s.sub);
     biasedMinimum(s, b);
-    limitSteadyTones(s);
-    publishNoise(s);
+    int lo = 0, hi = 0;
+    const bool lowered = limitSteadyTones(s, lo, hi);
+    publishNoise(s, lowered, lo, hi);
 }
 
 } // namespace denoise

@@ -5,11 +5,15 @@
 namespace denoise
 {
 
-DENOISE_VECTOR_CLONES
 void prefixSums(double* cs, const double* v, int last) noexcept
 {
-    const int n = last + 1;
     cs[0] = 0.0;
+    continueSums(cs, v, last + 1);
+}
+
+DENOISE_VECTOR_CLONES
+void continueSums(double* cs, const double* v, int n) noexcept
+{
     const int q = n / 4;
     if (q < 8)
     {
@@ -17,8 +21,8 @@ void prefixSums(double* cs, const double* v, int last) noexcept
             cs[k + 1] = cs[k] + v[k];
         return;
     }
-    // Stretches [0, q), [q, 2q), [2q, 3q) and [3q, n); each summed from zero.
-    double a = 0.0, b = 0.0, c = 0.0, d = 0.0;
+    // Stretches [0, q), [q, 2q), [2q, 3q) and [3q, n); the first from cs[0], the others from zero.
+    double a = cs[0], b = 0.0, c = 0.0, d = 0.0;
     for (int i = 0; i < q; ++i)
     {
         a += v[i];

@@ -9,4 +9,8 @@ namespace denoise
 // running sum only by rounding.
 void prefixSums(double* cs, const double* v, int last) noexcept;
 
+// The same sums carried on from the value already in cs[0]: cs[k + 1] = cs[k] + v[k] for
+// k = 0..count-1 (renewing the tail of a run of sums after some of its values changed).
+void continueSums(double* cs, const double* v, int count) noexcept;
+
 } // namespace denoise

@@ -1,8 +1,10 @@
 #include "ProfileText.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace denoise::profile
 {
@@ -18,20 +20,51 @@ void appendNumber(std::string& out, double v)
     out.append(buf, res.ptr);
 }
 
-// The same reading as juce::String::getDoubleValue on the field alone; a field of usual length
-// is read from a copy on the stack, so a text of 2051 fields costs no allocation per field.
-double readNumber(const char* start, const char* end)
+// A field as writeText writes it: an optional minus, digits, a point and two decimals, at most
+// 15 digits in all. Its hundredths are then an exact integer, and one division rounds them to the
+// nearest double, as a full reader of the decimal does.
+bool readWritten(const char* c, const char* end, double& value)
 {
-    const auto length = static_cast<size_t>(end - start);
-    char field[64];
-    if (length >= sizeof field)
-        return juce::String::fromUTF8(start, static_cast<int>(length)).getDoubleValue();
-    std::memcpy(field, start, length);
-    field[length] = 0;
-    return juce::CharacterFunctions::getDoubleValue(juce::CharPointer_UTF8(field));
+    const bool negative = c != end && *c == '-';
+    if (negative)
+        ++c;
+    const auto digits = end - c - 1;
+    if (digits < 3 || digits > 15 || end[-3] != '.')
+        return false;
+    int64_t hundredths = 0;
+    for (; c != end; ++c)
+    {
+        if (c == end - 3)
+            continue;
+        if (*c < '0' || *c > '9')
+            return false;
+        hundredths = hundredths * 10 + (*c - '0');
+    }
+    value = static_cast<double>(hundredths) / 100.0;
+    if (negative)
+        value = -value;
+    return true;
+}
+
+double readGeneralNumber(const char* start, const char* end)
+{
+    return juce::String::fromUTF8(start, static_cast<int>(end - start)).getDoubleValue();
+}
+
+// The space at or after c, or end.
+const char* nextSpace(const char* c, const char* end)
+{
+    const void* space = std::memchr(c, ' ', static_cast<size_t>(end - c));
+    return space != nullptr ? static_cast<const char*>(space) : end;
 }
 
 } // namespace
+
+double readNumber(const char* start, const char* end)
+{
+    double value;
+    return readWritten(start, end, value) ? value : readGeneralNumber(start, end);
+}
 
 juce::String writeText(const float* db, double fs)
 {
@@ -59,41 +92,44 @@ Update readText(const juce::String& text)
     if (begin == end)
         return result;
 
-    std::vector<const char*> fieldStart;
-    fieldStart.reserve(TEXT_FIELDS + 1);
-    fieldStart.push_back(begin);
-    for (const char* c = begin; c != end; ++c)
-    {
-        if (*c == ' ')
-        {
-            if (static_cast<int>(fieldStart.size()) == TEXT_FIELDS)
-                return result;      // too many fields
-            fieldStart.push_back(c + 1);
-        }
-    }
-    if (static_cast<int>(fieldStart.size()) != TEXT_FIELDS)
+    // Counted before anything is read: a text with another number of fields is not a profile
+    // text at all, whatever its fields hold.
+    int fields = 1;
+    for (const char* c = begin; (c = nextSpace(c, end)) != end; ++c)
+        if (++fields > TEXT_FIELDS)
+            return result;
+    if (fields != TEXT_FIELDS)
         return result;
 
-    // Field i runs from fieldStart[i] to just before the space that starts field i + 1.
-    auto fieldEnd = [&](int i) { return i + 1 < TEXT_FIELDS ? fieldStart[static_cast<size_t>(i) + 1] - 1 : end; };
+    const char* field = begin;
+    auto nextField = [&field, end]() {
+        const char* const start = field;
+        field = nextSpace(field, end);
+        const auto fieldEnd = field;
+        if (field != end)
+            ++field;
+        return std::pair { start, fieldEnd };
+    };
 
+    const auto [wordStart, wordEnd] = nextField();
     const size_t wordLength = std::strlen(TEXT_WORD);
-    if (static_cast<size_t>(fieldEnd(0) - fieldStart[0]) != wordLength
-        || std::memcmp(fieldStart[0], TEXT_WORD, wordLength) != 0)
+    if (static_cast<size_t>(wordEnd - wordStart) != wordLength || std::memcmp(wordStart, TEXT_WORD, wordLength) != 0)
         return result;
 
     result.kind = Update::Kind::ignore;
-    const double fs = readNumber(fieldStart[1], fieldEnd(1));
+    const auto [fsStart, fsEnd] = nextField();
+    const double fs = readNumber(fsStart, fsEnd);
     if (! fsAccepted(fs))
         return result;
 
     std::vector<float> db(PROFN);
-    for (int i = 0; i < PROFN; ++i)
+    for (auto& level : db)
     {
-        const double v = readNumber(fieldStart[static_cast<size_t>(i) + 2], fieldEnd(i + 2));
+        const auto [start, stop] = nextField();
+        const double v = readNumber(start, stop);
         if (! valueAccepted(v))
             return result;
-        db[static_cast<size_t>(i)] = clampLevel(v);
+        level = clampLevel(v);
     }
 
     result.kind = Update::Kind::take;

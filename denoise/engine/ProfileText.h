@@ -24,4 +24,8 @@ juce::String writeText(const float* db, double fs);
 // rounded. Numbers are read the way juce::String::getDoubleValue reads them.
 Update readText(const juce::String& text);
 
+// One field of the text, from start up to end (no terminating zero needed), read as
+// juce::String::getDoubleValue reads it.
+double readNumber(const char* start, const char* end);
+
 } // namespace denoise::profile

@@ -2,6 +2,8 @@
 
 #include "Vectorise.h"
 
+#include "Shared/vst3/QiroFx/Lanes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -177,14 +179,37 @@ void ShortTimeTransform::applyGains(const double* g) noexcept
     z[1] *= g[0];
     z[2 * h] *= g[h];
     z[2 * h + 1] *= g[h];
-    // Two plain runs, bins 1..h-1 and bins h+1..N-1 (gain of N - j), so that each vectorises.
-    for (int k = 1; k < h; ++k)
+    // Two plain runs, bins 1..h-1 and bins h+1..N-1 (gain of N - j), so that each vectorises:
+    // four bins at a time, each gain spread over its bin's two parts.
+    int k = 1;
+#if QIRO_LANES
+    using namespace qiro::lanes;
+    for (; k + 4 <= h; k += 4)
+    {
+        const Doubles4 g4 = loadDoubles(g + k);
+        double* zk = z + 2 * k;
+        storeDoubles(zk, loadDoubles(zk) * pick<0, 0, 1, 1>(g4));
+        storeDoubles(zk + 4, loadDoubles(zk + 4) * pick<2, 2, 3, 3>(g4));
+    }
+#endif
+    for (; k < h; ++k)
     {
         z[2 * k] *= g[k];
         z[2 * k + 1] *= g[k];
     }
     const double* gm = g + n;
-    for (int j = h + 1; j < n; ++j)
+    int j = h + 1;
+#if QIRO_LANES
+    for (; j + 4 <= n; j += 4)
+    {
+        // Gains of N - j down to N - j - 3.
+        const Doubles4 g4 = loadDoubles(gm - j - 3);
+        double* zj = z + 2 * j;
+        storeDoubles(zj, loadDoubles(zj) * pick<3, 3, 2, 2>(g4));
+        storeDoubles(zj + 4, loadDoubles(zj + 4) * pick<1, 1, 0, 0>(g4));
+    }
+#endif
+    for (; j < n; ++j)
     {
         z[2 * j] *= gm[-j];
         z[2 * j + 1] *= gm[-j];

@@ -1,13 +1,6 @@
 #pragma once
 
-// Marks a hot per-bin function for a second, processor-specific version (four doubles at a
-// time with fused multiply-adds), chosen once at load time where the compiler and loader
-// support it; elsewhere it marks nothing and the portable version runs. Sanitizer builds get
-// the portable version only: the loader runs the version chooser before the sanitizer's
-// runtime is up, and an instrumented chooser crashes there.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__) \
-    && !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
-#define DENOISE_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define DENOISE_VECTOR_CLONES
-#endif
+#include "Shared/vst3/QiroFx/VectorClones.h"
+
+// The denoiser's hot per-bin functions take the frame's processor-specific clones.
+#define DENOISE_VECTOR_CLONES QIRO_VECTOR_CLONES

@@ -5,9 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "Lanes.h"
+#include "VectorClones.h"
 
 namespace qiro::fx
 {
@@ -45,33 +44,15 @@ void raise(std::atomic<float>& hold, double value) noexcept
         hold.store(v, std::memory_order_relaxed);
 }
 
-#if defined(__SSE2__)
-// Two samples at a time with the same operations, in the same order, as the scalar code, so the
-// results are the same to the last bit.
-const __m128d ABS_MASK = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
+#if QIRO_LANES
+using namespace qiro::lanes;
 
-__m128d loadTwo(const float* x) noexcept
+// clean() of four samples: a NaN fails the magnitude test, infinities clamp.
+Doubles4 cleanFour(Doubles4 v) noexcept
 {
-    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x))));
-}
-
-void storeTwo(float* x, __m128d v) noexcept
-{
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(x), _mm_castps_si128(_mm_cvtpd_ps(v)));
-}
-
-// clean() of two samples: a NaN fails the magnitude test, infinities clamp.
-__m128d cleanTwo(__m128d v) noexcept
-{
-    const __m128d c = _mm_min_pd(_mm_max_pd(v, _mm_set1_pd(-LIMIT)), _mm_set1_pd(LIMIT));
-    return _mm_and_pd(_mm_cmpge_pd(_mm_and_pd(v, ABS_MASK), _mm_set1_pd(1e-20)), c);
-}
-
-double largest(__m128d v, double also) noexcept
-{
-    const double a = _mm_cvtsd_f64(v);
-    const double b = _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
-    return std::max(also, std::max(a, b));
+    Doubles4 c = v > splat(-LIMIT) ? v : splat(-LIMIT);
+    c = c < splat(LIMIT) ? c : splat(LIMIT);
+    return keep(magnitude(v) >= splat(1e-20), c);
 }
 #endif
 
@@ -276,6 +257,7 @@ double Processor::fade(int n)
 // All writes of the chunk come before its reads: a read only ever meets a cell written earlier
 // in the same chunk (the delay is far shorter than the line), so this is the same as writing and
 // reading sample by sample. Each side wraps at most once, so each is two straight runs.
+QIRO_VECTOR_CLONES
 void Processor::alignDry(const double* L, const double* R, int n)
 {
     float* lineL = dry[0].data();
@@ -306,21 +288,22 @@ void Processor::alignDry(const double* L, const double* R, int n)
     dpos = (dpos + n) & MASK;
 }
 
+QIRO_VECTOR_CLONES
 void Processor::cleanInput(const float* left, const float* right, double* L, double* R, int n) noexcept
 {
     double peak = peakIn;
     int i = 0;
-#if defined(__SSE2__)
-    __m128d top = _mm_setzero_pd();
-    for (; i + 2 <= n; i += 2)
+#if QIRO_LANES
+    Doubles4 top = splat(0.0);
+    for (; i + 4 <= n; i += 4)
     {
-        const __m128d l = cleanTwo(loadTwo(left + i));
-        const __m128d r = right != nullptr ? cleanTwo(loadTwo(right + i)) : l;
-        _mm_storeu_pd(L + i, l);
-        _mm_storeu_pd(R + i, r);
-        top = _mm_max_pd(top, _mm_max_pd(_mm_and_pd(l, ABS_MASK), _mm_and_pd(r, ABS_MASK)));
+        const Doubles4 l = cleanFour(widen(loadFloats(left + i)));
+        const Doubles4 r = right != nullptr ? cleanFour(widen(loadFloats(right + i))) : l;
+        storeDoubles(L + i, l);
+        storeDoubles(R + i, r);
+        top = larger(top, larger(magnitude(l), magnitude(r)));
     }
-    peak = largest(top, peak);
+    peak = largestOf(top, peak);
 #endif
     if (right != nullptr)
     {
@@ -345,6 +328,7 @@ void Processor::cleanInput(const float* left, const float* right, double* L, dou
 
 // The glide and fade expressions of writeGliding with every start equal to its end: each
 // evaluates to the same value at every sample, so they are taken once.
+QIRO_VECTOR_CLONES
 bool Processor::writeSteady(float* left, float* right, const double* L, const double* R, int n, double mix0,
                             double gain0, double byp0, double g0) noexcept
 {
@@ -359,29 +343,28 @@ bool Processor::writeSteady(float* left, float* right, const double* L, const do
     double peak = peakOut;
     bool faulty = false;
     int i = 0;
-#if defined(__SSE2__)
+#if QIRO_LANES
     {
-        const __m128d wetV = _mm_set1_pd(wet), gV = _mm_set1_pd(g), fV = _mm_set1_pd(f);
-        const __m128d hi = _mm_set1_pd(OUTPUT_BOUND), lo = _mm_set1_pd(-OUTPUT_BOUND);
-        __m128d top = _mm_setzero_pd();
-        __m128d allOk = _mm_cmpeq_pd(top, top);
-        for (; i + 2 <= n; i += 2)
+        const Doubles4 wetV = splat(wet), gV = splat(g), fV = splat(f);
+        const Doubles4 hi = splat(OUTPUT_BOUND), lo = splat(-OUTPUT_BOUND);
+        Doubles4 top = splat(0.0);
+        Bits4 allOk = Bits4 { -1, -1, -1, -1 };
+        for (; i + 4 <= n; i += 4)
         {
-            const __m128d dl = _mm_loadu_pd(dryL + i), dr = _mm_loadu_pd(dryR + i);
-            __m128d l = _mm_mul_pd(_mm_mul_pd(_mm_add_pd(dl, _mm_mul_pd(wetV, _mm_sub_pd(_mm_loadu_pd(L + i), dl))), gV), fV);
-            __m128d r = _mm_mul_pd(_mm_mul_pd(_mm_add_pd(dr, _mm_mul_pd(wetV, _mm_sub_pd(_mm_loadu_pd(R + i), dr))), gV), fV);
-            const __m128d ok = _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(l, lo), _mm_cmplt_pd(l, hi)),
-                                          _mm_and_pd(_mm_cmpgt_pd(r, lo), _mm_cmplt_pd(r, hi)));
-            allOk = _mm_and_pd(allOk, ok);
-            l = _mm_and_pd(ok, l);
-            r = _mm_and_pd(ok, r);
-            storeTwo(left + i, l);
+            const Doubles4 dl = loadDoubles(dryL + i), dr = loadDoubles(dryR + i);
+            Doubles4 l = ((dl + wetV * (loadDoubles(L + i) - dl)) * gV) * fV;
+            Doubles4 r = ((dr + wetV * (loadDoubles(R + i) - dr)) * gV) * fV;
+            const Bits4 ok = (l > lo) & (l < hi) & (r > lo) & (r < hi);
+            allOk &= ok;
+            l = keep(ok, l);
+            r = keep(ok, r);
+            storeFloats(left + i, narrow(l));
             if (right != nullptr)
-                storeTwo(right + i, r);
-            top = _mm_max_pd(top, _mm_max_pd(_mm_and_pd(l, ABS_MASK), _mm_and_pd(r, ABS_MASK)));
+                storeFloats(right + i, narrow(r));
+            top = larger(top, larger(magnitude(l), magnitude(r)));
         }
-        faulty = _mm_movemask_pd(allOk) != 3;
-        peak = largest(top, peak);
+        faulty = !allSet(allOk);
+        peak = largestOf(top, peak);
     }
 #endif
     for (; i < n; ++i)

@@ -120,7 +120,8 @@ private:
         return false;
     }
 
-    // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)? with at most 18 digits in each run.
+    // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)? with at most 18 digits in each run of the
+    // mantissa and 9 in the exponent, which the reader adds up in an int.
     bool number()
     {
         if (p != end && *p == '-')
@@ -142,19 +143,22 @@ private:
             ++p;
             if (p != end && (*p == '+' || *p == '-'))
                 ++p;
-            if (!digits())
+            if (!digits(MAX_EXPONENT_DIGITS))
                 return false;
         }
         return true;
     }
 
-    bool digits()
+    bool digits(int most = MAX_MANTISSA_DIGITS)
     {
         int n = 0;
         while (p != end && isDigit(*p))
             ++p, ++n;
-        return n > 0 && n < 19;
+        return n > 0 && n <= most;
     }
+
+    static constexpr int MAX_MANTISSA_DIGITS = 18;
+    static constexpr int MAX_EXPONENT_DIGITS = 9;
 
     bool word(const char* w)
     {

@@ -7,10 +7,12 @@ namespace qiro
 
 // A page message's JSON text as a var, or void when it is not strict JSON. The text is checked
 // by our own scanner before JUCE's reader sees it: that reader overflows on a run of 19 or more
-// digits, reads past the end after a trailing "-", and recurses once per level of nesting.
+// digits and on an exponent of 10 or more, reads past the end after a trailing "-", and recurses
+// once per level of nesting.
 juce::var parsePageJson(const juce::String& text);
 
-// The scanner alone: strict JSON, nesting at most maxDepth, no number with 19 or more digits.
+// The scanner alone: strict JSON, nesting at most maxDepth, no number with 19 or more digits in
+// a run of its mantissa or 10 or more in its exponent.
 bool isSafeJson(const char* text, size_t size, int maxDepth = 64);
 
 } // namespace qiro

@@ -12,9 +12,8 @@
 #include <cmath>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "Shared/vst3/QiroFx/Lanes.h"
+#include "Shared/vst3/QiroFx/VectorClones.h"
 
 namespace qiro
 {
@@ -72,6 +71,7 @@ void growTo(juce::AudioBuffer<float>& buffer, int numSamples)
 }
 // The crossfade of crossfadeAndMeter for two channels while bypassMix rests: the same
 // arithmetic, with the per-sample step and the channel loop taken out.
+QIRO_VECTOR_CLONES
 void steadyCrossfade(juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& dryBuffer, float bypassMix, int n,
                      float& blockPeak, double& sum)
 {
@@ -84,38 +84,28 @@ void steadyCrossfade(juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<f
     float top = blockPeak;
     double total = sum;
     int i = 0;
-#if defined(__SSE2__)
+#if QIRO_LANES
     // Four samples at a time with the scalar loop's operations. The sum of squares runs in four
     // partial sums (it only feeds the meter; the order changes nothing but its last bits).
-    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    const __m128 largestFinite = _mm_set1_ps(std::numeric_limits<float>::max());
-    const __m128 dryV = _mm_set1_ps(mixDry), wetV = _mm_set1_ps(mixWet);
-    const auto finite = [&](__m128 x) { return _mm_and_ps(_mm_cmple_ps(_mm_and_ps(x, absMask), largestFinite), x); };
-    __m128 topV = _mm_setzero_ps();
-    __m128d sumLow = _mm_setzero_pd(), sumHigh = _mm_setzero_pd();
-    const auto addSquares = [&](__m128 x) {
-        const __m128d low = _mm_cvtps_pd(x);
-        const __m128d high = _mm_cvtps_pd(_mm_movehl_ps(x, x));
-        sumLow = _mm_add_pd(sumLow, _mm_mul_pd(low, low));
-        sumHigh = _mm_add_pd(sumHigh, _mm_mul_pd(high, high));
-    };
+    using namespace lanes;
+    const Floats4 largestFinite = Floats4 { 1.0f, 1.0f, 1.0f, 1.0f } * std::numeric_limits<float>::max();
+    const Floats4 dryV = Floats4 { 1.0f, 1.0f, 1.0f, 1.0f } * mixDry, wetV = Floats4 { 1.0f, 1.0f, 1.0f, 1.0f } * mixWet;
+    const auto finite = [&](Floats4 x) { return keep(magnitude(x) <= largestFinite, x); };
+    Floats4 topV = Floats4 {};
+    Doubles4 squares = splat(0.0);
     for (; i + 4 <= n; i += 4)
     {
-        const __m128 l = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(dryLeft + i), dryV), _mm_mul_ps(wetV, finite(_mm_loadu_ps(left + i))));
-        const __m128 r = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(dryRight + i), dryV), _mm_mul_ps(wetV, finite(_mm_loadu_ps(right + i))));
-        _mm_storeu_ps(left + i, l);
-        _mm_storeu_ps(right + i, r);
-        topV = _mm_max_ps(topV, _mm_max_ps(_mm_and_ps(l, absMask), _mm_and_ps(r, absMask)));
-        addSquares(l);
-        addSquares(r);
+        const Floats4 l = loadFloats(dryLeft + i) * dryV + wetV * finite(loadFloats(left + i));
+        const Floats4 r = loadFloats(dryRight + i) * dryV + wetV * finite(loadFloats(right + i));
+        storeFloats(left + i, l);
+        storeFloats(right + i, r);
+        topV = larger(topV, larger(magnitude(l), magnitude(r)));
+        const Doubles4 wl = widen(l), wr = widen(r);
+        squares += wl * wl;
+        squares += wr * wr;
     }
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, topV);
-    top = std::max(std::max(top, std::max(lanes[0], lanes[1])), std::max(lanes[2], lanes[3]));
-    alignas(16) double partial[4];
-    _mm_store_pd(partial, sumLow);
-    _mm_store_pd(partial + 2, sumHigh);
-    total += (partial[0] + partial[1]) + (partial[2] + partial[3]);
+    top = std::max(std::max(top, std::max(topV[0], topV[1])), std::max(topV[2], topV[3]));
+    total += (squares[0] + squares[1]) + (squares[2] + squares[3]);
 #endif
     for (; i < n; ++i)
     {
@@ -277,6 +267,7 @@ void ShellProcessor::readSideChain(const juce::AudioBuffer<float>& buffer, int n
     right = sideBuffer.getReadPointer(1);
 }
 
+QIRO_VECTOR_CLONES
 void ShellProcessor::delayInput(const juce::AudioBuffer<float>& buffer, int chans, int n)
 {
     const int delay = dryDelay.getNumSamples() - 1;

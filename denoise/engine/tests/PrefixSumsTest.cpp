@@ -30,6 +30,28 @@ TEST(PrefixSums, MatchOneRunningSumForEveryLength)
     }
 }
 
+TEST(PrefixSums, ContinueFromTheValueAlreadyThereForEveryLength)
+{
+    std::mt19937 rng(3u);
+    std::uniform_real_distribution<double> u(-3.0, 3.0);
+    for (int n : { 1, 3, 31, 32, 33, 35, 100, 1025, 4097 })
+    {
+        std::vector<double> v(static_cast<size_t>(n)), cs(static_cast<size_t>(n) + 2, -99.0);
+        for (auto& x : v)
+            x = u(rng);
+        cs[0] = 17.25;
+        continueSums(cs.data(), v.data(), n);
+        double run = 17.25;
+        EXPECT_EQ(cs[0], 17.25);
+        for (int k = 0; k < n; ++k)
+        {
+            run += v[static_cast<size_t>(k)];
+            ASSERT_NEAR(cs[static_cast<size_t>(k) + 1], run, 1e-12 * (k + 20)) << "n " << n << " k " << k;
+        }
+        EXPECT_EQ(cs[static_cast<size_t>(n) + 1], -99.0) << "n " << n << ": written past the end";
+    }
+}
+
 TEST(PrefixSums, ExactOnIntegers)
 {
     std::vector<double> v(1025, 1.0), cs(1026);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -198,6 +200,31 @@ TEST(ProfileText, LongFieldsReadLikeShortOnes)
         EXPECT_DOUBLE_EQ(r.fs, 48000.0) << length;
         EXPECT_FLOAT_EQ(r.db[3], -12.25f) << length;
         EXPECT_FLOAT_EQ(r.db[4], -7.5f) << length;
+    }
+}
+
+// Every field reads to the very double the general reader gives, written ones and others alike.
+TEST(ProfileText, FieldsReadBitForBitLikeTheGeneralReader)
+{
+    std::vector<std::string> fields = {
+        "0.00", "-0.00", "0.01", "-0.01", "0.10", "1.00", "-87.25", "59.91", "-200.00", "48000.00",
+        "768000.00", "007.50", "-000.05", "9999999999999.99", "99999999999999.99", "-9007199254740.99",
+        "1.005", "1.0", "1.", ".25", "-.25", "+1.25", "1.2x", "1x.25", "--1.00", "-", "", " 1.25",
+        "\t-3.75", "1e2", "12.3e1", "1,25", "1.25.5", "٣.25",
+    };
+    for (int h = -20000; h <= 6000; h += 7)
+    {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%s%d.%02d", h < 0 ? "-" : "", std::abs(h) / 100, std::abs(h) % 100);
+        fields.push_back(buf);
+    }
+    for (long long h = 1; h < 1000000000000000LL; h = h * 3 + 1)
+        fields.push_back(std::to_string(h / 100) + "." + std::to_string(h % 100 / 10) + std::to_string(h % 10));
+    for (const auto& f : fields)
+    {
+        const double expected = juce::String::fromUTF8(f.data(), static_cast<int>(f.size())).getDoubleValue();
+        const double read = readNumber(f.data(), f.data() + f.size());
+        EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << f << " " << read << " " << expected;
     }
 }
 

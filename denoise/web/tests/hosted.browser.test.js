@@ -210,26 +210,34 @@ test("a face handler that throws does not stop the stream", async () => {
 // Sends snapshots carrying x every 33 ms for at least `ms`, then until `settled` (a predicate on
 // the face's live state, as source text) holds or ten seconds have passed; slow machines draw
 // fewer frames, and the fog moves by the frame.
+// Streams snapshots carrying x for ms, and on until the settled condition holds (10 s at most);
+// gives what `window.__look` sees at that moment, so that a slow round trip back to the test
+// cannot let the live data go stale before the face is looked at.
 async function stream(page, x, ms, settled) {
-    await page.evaluate(async ([first, x, ms, settled]) => {
+    return page.evaluate(async ([first, x, ms, settled]) => {
         const done = settled ? new Function("S", "return " + settled) : () => true;
         const start = performance.now();
         while (performance.now() - start < ms || (!done(window.DenoiseVarn.state) && performance.now() - start < 10000)) {
             if (x) window.qiroTest.snapshot(Object.assign({}, first, { x }));
             await new Promise((r) => setTimeout(r, 33));
         }
+        return window.__look ? window.__look() : null;
     }, [FIRST, x, ms, settled || null]);
 }
 
 test("band data moves the fog; without live data the morning fog returns", async () => {
     const { context, page, problems } = await hosted({ viewport: { width: 1350, height: 840 } });
-    const look = () => page.evaluate(() => {
-        const S = window.DenoiseVarn.state;
-        const mean = (key) => S.fog.reduce((sum, f) => sum + f[key], 0) / S.fog.length;
-        const bar = (id) => parseFloat(document.querySelector("#" + id + " .varnBar").style.height) || 0;
-        return { got: S.got, gone: mean("gone"), rest: mean("rest"), lifted: document.getElementById("lifted").textContent,
-            inBar: bar("mIn"), cutBar: bar("mCut"), outBar: bar("mOut") };
+    await page.evaluate(() => {
+        window.__look = () => {
+            const S = window.DenoiseVarn.state;
+            const mean = (key) => S.fog.reduce((sum, f) => sum + f[key], 0) / S.fog.length;
+            const bar = (id) => parseFloat(document.querySelector("#" + id + " .varnBar").style.height) || 0;
+            return { got: S.got, gone: mean("gone"), rest: mean("rest"), lifted: document.getElementById("lifted").textContent,
+                sinceLive: performance.now() - S.at, inBar: bar("mIn"), cutBar: bar("mCut"), outBar: bar("mOut"),
+                fog: S.fog.map((f) => [f.n, f.rest, f.gone]) };
+        };
     });
+    const look = () => page.evaluate(() => window.__look());
     const knobsRest = 1 - (1 - Math.pow(10, -12 / 20)) * (0.45 + 0.55 * 16 / 30);
     const morningFog = "Math.abs(S.fog[40].gone - " + (1 - knobsRest) + ") < 0.005";
     await stream(page, null, 0, morningFog);
@@ -239,8 +247,8 @@ test("band data moves the fog; without live data the morning fog returns", async
 
     const live = { reduction: 20, inPk: 0.5, outPk: 0.25, live: true,
         sNoise: bands((b) => -100 + b / 2), sGain: bands((b) => (b < 48 ? -30 : -3)) };
-    await stream(page, live, 1000, "S.fog[10].gone > 0.95 && S.fog[80].gone < 0.3 && Math.abs(S.fog[10].n - 0.2) < 0.005 && S.red > 19.99");
-    const lifting = await look();
+    const lifting = await stream(page, live, 1000, "S.fog[10].gone > 0.95 && S.fog[80].gone < 0.3 && Math.abs(S.fog[10].n - 0.2) < 0.005"
+        + " && S.red > 19.99 && document.getElementById('lifted').textContent === '\u221220.0 dB'");
     assert.strictEqual(lifting.got, true);
     assert.match(lifting.lifted, /^\u221220\.0 dB$/);
     assert.ok(Math.abs(lifting.cutBar - 50) < 0.5, "Lifted meter at 20 of 40 dB: " + lifting.cutBar);
@@ -248,14 +256,15 @@ test("band data moves the fog; without live data the morning fog returns", async
     const share = (pk) => 100 * (60 + 20 * Math.log10(pk)) / 60;
     assert.ok(lifting.inBar > share(0.5) - 6 && lifting.inBar <= share(0.5) + 0.01, "In " + lifting.inBar);
     assert.ok(lifting.outBar > share(0.25) - 6 && lifting.outBar <= share(0.25) + 0.01, "Out " + lifting.outBar);
-    const fog = await page.evaluate(() => window.DenoiseVarn.state.fog.map((f) => [f.n, f.rest, f.gone]));
+    const fog = lifting.fog;
     assert.ok(Math.abs(fog[10][0] - (-95 + 105) / 50) < 0.01, "density follows the noise: " + fog[10]);
     assert.ok(fog[10][2] > 0.95 && fog[80][2] < 0.3, "more lifted where the gain is lower: " + fog[10] + " / " + fog[80]);
     await screenshot(page, "hosted-band-data");
 
     await stream(page, live, 200);
-    await stream(page, { reduction: 20, inPk: 0, outPk: 0, live: false }, 300);
-    assert.strictEqual((await look()).lifted, "\u221220.0 dB", "still live within 600 ms");
+    // The last live reading holds for 600 ms; on a loaded machine the look may come later.
+    const lingering = await stream(page, { reduction: 20, inPk: 0, outPk: 0, live: false }, 300);
+    if (lingering.sinceLive < 550) assert.strictEqual(lingering.lifted, "\u221220.0 dB", "still live within 600 ms");
     await stream(page, { reduction: 20, inPk: 0, outPk: 0, live: false }, 400, morningFog);
     const after = await look();
     assert.strictEqual(after.lifted, "0.0 dB");

@@ -123,9 +123,12 @@ test("the live input mutes the monitor at once; raising the level makes it heard
         e.value = "-6";
         e.dispatchEvent(new Event("input", { bubbles: true }));
     });
-    await page.waitForTimeout(400);
+    // The level glides there on the audio clock, which a loaded machine runs late.
+    const heard = Math.pow(10, -6 / 20);
+    await page.waitForFunction((want) => Math.abs(window.__gains.at(-1).gain.value - want) < 0.01, heard, { timeout: 10000 })
+        .catch(() => {});
     const g = await page.evaluate(() => window.__gains.at(-1).gain.value);
-    assert.ok(Math.abs(g - Math.pow(10, -6 / 20)) < 0.01, `monitor gain ${g}`);
+    assert.ok(Math.abs(g - heard) < 0.01, `monitor gain ${g}`);
     await page.waitForFunction(() => window.__meters.length > 2, null, { timeout: 15000 });
     await close();
 });

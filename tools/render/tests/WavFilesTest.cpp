@@ -402,8 +402,12 @@ TEST(WavWriterHeader, StatesAnyRateTheFieldHolds)
         EXPECT_EQ(reader->lengthInSamples, 8);
         const auto* b = static_cast<const char*>(bytes.getData());
         for (size_t pos = 12; pos + 8 <= bytes.getSize(); pos += 8 + juce::ByteOrder::littleEndianInt(b + pos + 4))
+        {
             if (std::memcmp(b + pos, "fmt ", 4) == 0)
+            {
                 EXPECT_EQ(juce::ByteOrder::littleEndianInt(b + pos + 16), c.bytesPerSecond) << c.rate;
+            }
+        }
     }
 }
 

@@ -39,6 +39,9 @@ TEST(Processor, UntouchedEngineGivesTheCleanedInput)
     in[1][20] = 70.0f;
     in[0][300] = -INF;
     in[1][301] = 1e-21f;
+    // Every position within a group of four samples.
+    in[1][403] = -1e-22f;
+    in[0][406] = INF;
 
     const auto out = processInBlocks(engine, in, 256, settings());
     for (size_t c = 0; c < 2; ++c)
@@ -453,6 +456,38 @@ TEST(ProcessorGuard, SteadyChunksOfAnyLengthGuardEveryPairAndFindThePeaks)
         engine.meter(after);
         EXPECT_EQ(double(after.getProperty("inPk")), 0.625) << "chunk of " << n;
         EXPECT_EQ(double(after.getProperty("outPk")), n == 1 ? 0.0 : 0.75) << "chunk of " << n;
+    }
+}
+
+// A bad value on either side at any position of a chunk silences that pair alone.
+TEST(ProcessorGuard, BadValueAtAnyPositionSilencesOnlyItsPair)
+{
+    struct Case { int at; bool left; double value; };
+    const Case cases[] = {
+        { 0, true, NaN }, { 1, false, 2e9 }, { 2, true, -INF }, { 3, false, NaN },
+        { 6, false, -2e9 }, { 125, true, INF }, { 127, false, NaN },
+    };
+    for (const auto& c : cases)
+    {
+        FakeEngine engine;
+        int chunk = 0;
+        engine.onRun = [&](FakeEngine&, double* L, double* R, int) {
+            if (chunk++ == 4)
+                (c.left ? L : R)[c.at] = c.value;
+        };
+        engine.prepare(48000.0, 128, 2);
+        const auto in = constantInput(128, 0.25f, -0.5f);
+        for (int k = 0; k < 4; ++k)
+            processInBlocks(engine, in, 128, settings());
+        const int resetsBefore = engine.resets;
+        const auto out = processInBlocks(engine, in, 128, settings());
+        for (int i = 0; i < 128; ++i)
+        {
+            const bool bad = i == c.at;
+            ASSERT_EQ(out[0][i], bad ? 0.0f : 0.25f) << "bad value at " << c.at << ", sample " << i;
+            ASSERT_EQ(out[1][i], bad ? 0.0f : -0.5f) << "bad value at " << c.at << ", sample " << i;
+        }
+        EXPECT_EQ(engine.resets - resetsBefore, 1) << "bad value at " << c.at;
     }
 }
 

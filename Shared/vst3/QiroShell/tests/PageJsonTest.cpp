@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 bool safe(const std::string& s)
@@ -20,6 +22,9 @@ TEST(PageJson, AcceptsStrictJsonAndRefusesWhatUpsetsTheReader)
         { "1234567890123456789", false },
         { R"({"v":-12345678901234567890123})", false },
         { R"({"v":0.1234567890123456789})", false },
+        { R"({"v":1e308,"w":-2.5E-324,"x":1e+123456789})", true },
+        { R"({"v":892085977e8123456789})", false },
+        { R"({"v":1E-0000000001})", false },
         { "-", false },
         { R"({"v":-)", false },
         { R"({"v":-})", false },
@@ -58,6 +63,8 @@ TEST(PageJson, ParsesOnlyWhatIsSafe)
     EXPECT_TRUE((bool) v["v"]);
 
     EXPECT_TRUE(qiro::parsePageJson(R"({"v":12345678901234567890})").isVoid());
+    EXPECT_TRUE(qiro::parsePageJson(R"({"v":1e8123456789})").isVoid());
+    EXPECT_EQ((double) qiro::parsePageJson(R"({"v":1e+123456789})")["v"], std::numeric_limits<double>::infinity());
     EXPECT_TRUE(qiro::parsePageJson("{\"t\":\"set\",\"v\":-").isVoid());
     EXPECT_TRUE(qiro::parsePageJson(juce::String::repeatedString("[", 50000)).isVoid());
     const auto big = qiro::parsePageJson("{\"t\":\"ui\",\"v\":\"" + juce::String::repeatedString("a", 60000) + "\"}");
