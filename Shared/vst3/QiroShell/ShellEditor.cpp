@@ -51,12 +51,14 @@ ShellEditor::ShellEditor(ShellProcessor& p) : AudioProcessorEditor(p), shell(p),
         webView->goToURL(connection->url());
     // The engine keeps its screen data up to date while this window exists.
     shell.engine->watchScreen(true);
+    shell.carryIdleWork(true);
     startTimer(33);
 }
 
 ShellEditor::~ShellEditor()
 {
     stopTimer();
+    shell.carryIdleWork(false);
     shell.engine->watchScreen(false);
     protocol.endGestures();
     connection.reset();
@@ -100,6 +102,7 @@ double ShellEditor::fitScale()
 
 void ShellEditor::timerCallback()
 {
+    shell.timerCallback();
     protocol.tick();
 }
 

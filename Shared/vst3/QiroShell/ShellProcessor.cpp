@@ -374,6 +374,15 @@ HostInfo ShellProcessor::readHostInfo()
     return host;
 }
 
+void ShellProcessor::carryIdleWork(bool byEditor)
+{
+    carriers = std::max(0, carriers + (byEditor ? 1 : -1));
+    if (carriers > 0)
+        stopTimer();
+    else if (!isTimerRunning())
+        startTimer(50);
+}
+
 void ShellProcessor::timerCallback()
 {
     if (!prepared)

@@ -48,6 +48,10 @@ public:
 
     // The 50 ms timer: engine idle work and latency changes (public so tests can tick it).
     void timerCallback() override;
+    // While an open window ticks anyway, its tick does that work and this timer rests, so the
+    // program wakes once per tick instead of twice. Message thread.
+    void carryIdleWork(bool byEditor);
+    bool idleTimerRunning() const { return isTimerRunning(); }
 
     // Editor and state interface.
     void getParameterValues(float* out) const;
@@ -90,6 +94,7 @@ private:
     std::vector<float> hostValues;          // audio thread and prepareToPlay only
     juce::AudioParameterBool* bypassParam = nullptr;
     int bypassParamIndex = -1;
+    int carriers = 0;                       // message thread: open windows doing the idle work
     juce::CriticalSection mutable uiLock;
     juce::String uiText;                    // under uiLock
     // Audio thread and prepareToPlay only (the host never runs them at once).

@@ -94,3 +94,19 @@ TEST(ShellEditor, ClosingEndsTheGesturesThePageLeftOpen)
     EXPECT_EQ(count.ended, 2);
     p.removeListener(&count);
 }
+
+// An open window's tick does the processor's idle work, so the program wakes once per tick; the
+// processor's own timer comes back when the last window closes.
+TEST(ShellEditor, OpenWindowsCarryTheProcessorsIdleWork)
+{
+    qiro::ShellProcessor p;
+    EXPECT_TRUE(p.idleTimerRunning());
+    {
+        auto first = openEditor(p);
+        auto second = openEditor(p);
+        EXPECT_FALSE(p.idleTimerRunning());
+        first.reset();
+        EXPECT_FALSE(p.idleTimerRunning()) << "one window is still open";
+    }
+    EXPECT_TRUE(p.idleTimerRunning());
+}
