@@ -165,8 +165,12 @@ test("the power button bypasses and shades the scene", async () => {
     await page.click("#varnPower");
     assert.strictEqual(await page.textContent("#varnPower"), "Off");
     assert.strictEqual(await page.getAttribute("#varnPower", "aria-pressed"), "false");
-    await page.waitForTimeout(100);
-    const shaded = await sky();
+    // The shade is painted on the next frame the browser gets to, which a loaded machine does late.
+    let shaded = await sky();
+    for (let i = 0; i < 50 && String(shaded) === String(clear); i++) {
+        await page.waitForTimeout(100);
+        shaded = await sky();
+    }
     const shade = [8, 10, 12];
     for (let i = 0; i < 3; i++) {
         assert.ok(Math.abs(shaded[i] - (clear[i] * 0.72 + shade[i] * 0.28)) <= 2, "shaded " + shaded + " from " + clear);
@@ -201,12 +205,15 @@ test("the size menu scales the face and its choice survives a reload", async () 
 
     await chooseSize(page, "fit");
     assert.ok(Math.abs(Number(await zoom()) - Math.min(700 / 916, 500 / 576)) < 1e-5);
+    // A resize reaches the page when the browser gets to it, which a loaded machine does late.
+    const zoomNear = (want) => page.waitForFunction((z) => Math.abs(Number(document.getElementById("app").style.zoom) - z) < 1e-5,
+        want, { timeout: 10000 }).catch(() => {});
     await page.setViewportSize({ width: 1832, height: 1400 });
-    await page.waitForTimeout(300);
+    await zoomNear(2);
     assert.strictEqual(Number(await zoom()), 2, "Fit follows the window");
     await chooseSize(page, "1");
     await page.setViewportSize({ width: 800, height: 500 });
-    await page.waitForTimeout(300);
+    await zoomNear(500 / 576);
     assert.ok(Math.abs(Number(await zoom()) - 500 / 576) < 1e-5, "100 % shrinks into a small window");
 
     await page.evaluate(() => localStorage.setItem("qirowin2.qiro-denoise-varn", "3"));
@@ -259,7 +266,7 @@ test("a settled scene rests from the display's frames, still drifts, and wakes a
     const knob = await knobCentre(page, "reduction");
     await page.mouse.move(knob.x, knob.y);
     await page.mouse.wheel(0, -100);
-    await page.waitForTimeout(200);
+    await page.waitForFunction((n) => window.framesAsked > n + 5, before, { timeout: 10000 }).catch(() => {});
     assert.ok(await asked() > before + 5, "a turned knob brings the frames back");
     assert.deepStrictEqual(problems, []);
     await context.close();

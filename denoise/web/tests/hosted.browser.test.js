@@ -39,6 +39,12 @@ let browser;
 test.before(async () => { browser = await launch(); });
 test.after(async () => { await browser.close(); });
 
+// Waits (10 s at most) for the face's scale after a resize, which a loaded machine delivers late.
+function transformed(page, scale) {
+    return page.waitForFunction((t) => document.getElementById("app").style.transform === t, scale, { timeout: 10000 })
+        .catch(() => {});
+}
+
 async function hosted(options = {}) {
     return openFace(browser, Object.assign({ init: scriptedBridge, initArg: options.stored || null }, options));
 }
@@ -131,7 +137,7 @@ test("the face fits the window and the part of it that shows", async () => {
     }
     await page.evaluate((first) => window.qiroTest.snapshot(first), FIRST);
     await page.setViewportSize({ width: 1000, height: 560 });
-    await page.waitForTimeout(100);
+    await transformed(page, "scale(1)");
     f = await fit();
     assert.strictEqual(f.transform, "scale(1)");
     assert.deepStrictEqual([f.box.width, f.box.height], [900, 560]);
@@ -149,7 +155,7 @@ test("the size menu asks the plug-in for a window once per change", async () => 
     await page.selectOption("#winSize", "1.25");
     assert.deepStrictEqual(await zooms(), [{ t: "zoom", v: 1.25 }], "the same size again sends nothing");
     await page.setViewportSize({ width: 1125, height: 700 });
-    await page.waitForTimeout(100);
+    await transformed(page, "scale(1.25)");
     assert.strictEqual(await page.evaluate(() => document.getElementById("app").style.transform), "scale(1.25)");
     await page.setViewportSize({ width: 800, height: 600 });
     await page.waitForTimeout(200);
