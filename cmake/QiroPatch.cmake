@@ -13,3 +13,25 @@ function(qiro_patch text_var before after)
     string(REPLACE "${before}" "${after}" patched "${${text_var}}")
     set(${text_var} "${patched}" PARENT_SCOPE)
 endfunction()
+
+# qiro_patch_read(module file text_var): copies the installed JUCE module into the build's
+# juce_patched folder and reads one of its files into text_var, for qiro_patch; a change to the
+# installed file configures again.
+function(qiro_patch_read module file text_var)
+    file(REMOVE_RECURSE "${CMAKE_BINARY_DIR}/juce_patched/${module}")
+    file(COPY "${JUCE_MODULES_DIR}/${module}" DESTINATION "${CMAKE_BINARY_DIR}/juce_patched")
+    file(READ "${JUCE_MODULES_DIR}/${module}/${file}" text)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${JUCE_MODULES_DIR}/${module}/${file}")
+    set(${text_var} "${text}" PARENT_SCOPE)
+    set(QIRO_PATCHED_FILE "${file}" PARENT_SCOPE)
+endfunction()
+
+# qiro_patch_write(module file text): writes the patched file into the copy, and every target
+# that links the module compiles the copy instead of the installed one.
+function(qiro_patch_write module file text)
+    set(copy "${CMAKE_BINARY_DIR}/juce_patched/${module}")
+    file(WRITE "${copy}/${file}" "${text}")
+    get_target_property(sources ${module} INTERFACE_SOURCES)
+    string(REPLACE "${JUCE_MODULES_DIR}/${module}" "${copy}" sources "${sources}")
+    set_property(TARGET ${module} PROPERTY INTERFACE_SOURCES "${sources}")
+endfunction()

@@ -6,16 +6,8 @@
 # paint is in flight, the back buffer is released and nobody listens for the display's frames,
 # and is back at the full rate as soon as a repaint is asked for (a listener added meanwhile is
 # seen at the next slow tick).
-set(QIRO_PEER_MODULE "${JUCE_MODULES_DIR}/juce_gui_basics")
-set(QIRO_PEER_COPY "${CMAKE_BINARY_DIR}/juce_patched/juce_gui_basics")
-set(QIRO_PEER_FILE "native/juce_linux_Windowing.cpp")
-set(QIRO_PATCHED_FILE "${QIRO_PEER_FILE}")
 include(${CMAKE_CURRENT_LIST_DIR}/QiroPatch.cmake)
-
-file(REMOVE_RECURSE "${QIRO_PEER_COPY}")
-file(COPY "${QIRO_PEER_MODULE}" DESTINATION "${CMAKE_BINARY_DIR}/juce_patched")
-file(READ "${QIRO_PEER_MODULE}/${QIRO_PEER_FILE}" source)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${QIRO_PEER_MODULE}/${QIRO_PEER_FILE}")
+qiro_patch_read(juce_gui_basics "native/juce_linux_Windowing.cpp" source)
 
 qiro_patch(source
     [[        if (repainter != nullptr)
@@ -82,8 +74,4 @@ qiro_patch(source
     bool vBlankIdle = false;
 ]])
 
-file(WRITE "${QIRO_PEER_COPY}/${QIRO_PEER_FILE}" "${source}")
-
-get_target_property(QIRO_GUI_BASICS_SOURCES juce_gui_basics INTERFACE_SOURCES)
-string(REPLACE "${QIRO_PEER_MODULE}" "${QIRO_PEER_COPY}" QIRO_GUI_BASICS_SOURCES "${QIRO_GUI_BASICS_SOURCES}")
-set_property(TARGET juce_gui_basics PROPERTY INTERFACE_SOURCES "${QIRO_GUI_BASICS_SOURCES}")
+qiro_patch_write(juce_gui_basics "native/juce_linux_Windowing.cpp" "${source}")

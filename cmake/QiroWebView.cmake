@@ -5,16 +5,8 @@
 #   2. the pipe thread waits in poll instead of spinning with a zero timeout;
 #   3. end of file on the pipe is an error, so neither side spins on a dead peer;
 #   4. a write to a dead child's pipe does not raise SIGPIPE in the host.
-set(QIRO_WEBVIEW_MODULE "${JUCE_MODULES_DIR}/juce_gui_extra")
-set(QIRO_WEBVIEW_COPY "${CMAKE_BINARY_DIR}/juce_patched/juce_gui_extra")
-set(QIRO_WEBVIEW_FILE "native/juce_linux_X11_WebBrowserComponent.cpp")
-set(QIRO_PATCHED_FILE "${QIRO_WEBVIEW_FILE}")
 include(${CMAKE_CURRENT_LIST_DIR}/QiroPatch.cmake)
-
-file(REMOVE_RECURSE "${QIRO_WEBVIEW_COPY}")
-file(COPY "${QIRO_WEBVIEW_MODULE}" DESTINATION "${CMAKE_BINARY_DIR}/juce_patched")
-file(READ "${QIRO_WEBVIEW_MODULE}/${QIRO_WEBVIEW_FILE}" source)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${QIRO_WEBVIEW_MODULE}/${QIRO_WEBVIEW_FILE}")
+qiro_patch_read(juce_gui_extra "native/juce_linux_X11_WebBrowserComponent.cpp" source)
 
 qiro_patch(source
     [[DynamicLibrary gtkLib { "libgtk-3.so" }, webkitLib { "libwebkit2gtk-4.0.so" };]]
@@ -92,9 +84,4 @@ qiro_patch(source
         pthread_sigmask (SIG_SETMASK, &previousMask, nullptr);
     }]])
 
-file(WRITE "${QIRO_WEBVIEW_COPY}/${QIRO_WEBVIEW_FILE}" "${source}")
-
-# Every target that links the module compiles the patched copy instead of the installed one.
-get_target_property(QIRO_GUI_EXTRA_SOURCES juce_gui_extra INTERFACE_SOURCES)
-string(REPLACE "${QIRO_WEBVIEW_MODULE}" "${QIRO_WEBVIEW_COPY}" QIRO_GUI_EXTRA_SOURCES "${QIRO_GUI_EXTRA_SOURCES}")
-set_property(TARGET juce_gui_extra PROPERTY INTERFACE_SOURCES "${QIRO_GUI_EXTRA_SOURCES}")
+qiro_patch_write(juce_gui_extra "native/juce_linux_X11_WebBrowserComponent.cpp" "${source}")
