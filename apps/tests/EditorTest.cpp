@@ -169,7 +169,7 @@ TEST(Editor, PageLoadsAndTalksBackThroughTheBridge)
     runMessageLoop(seconds * 1000);
     const double share = 100.0 * (varnhost::treeCpuSeconds() - before) / ((juce::Time::getMillisecondCounterHiRes() - start) / 1000.0);
     std::printf("open editor, no audio: %.2f %% of one core over %d s (host, plug-in and web view processes)\n", share, seconds);
-    // About 4.5 % here at rest (1 % of it the host's own timer thread); a spinning thread costs a whole core, and a face that draws every
+    // About 3 % here at rest (1 % of it the host's own timer thread); a spinning thread costs a whole core, and a face that draws every
     // display frame at rest, or a page fed thirty snapshots a second that say nothing new, costs
     // well over 10 % again. The bound leaves room for a loaded two-core machine.
     EXPECT_LT(share, 12.0);

@@ -30,9 +30,14 @@
     // Once QUIET_FRAMES frames in a row have had nothing live, nothing moved but the drift and a
     // fog that has all but reached where it is going, the loop leaves the display's frame rate
     // and ticks every REST_MS, repainting the drift then: each animation frame costs the web view
-    // a rendering pass even when nothing is painted. Anything that moves wakes it at once.
+    // a rendering pass even when nothing is painted, and each repaint of the scene far more than
+    // the rest of an open window at rest. Anything that moves wakes it at once.
     const QUIET_FRAMES = 30;
-    const REST_MS = 1000;
+    const REST_MS = 3000;
+    // The drift's clock follows the wall clock but moves at most DRIFT_STEP_MS from one painted
+    // frame to the next: no limit at the display's rate, while at rest the fog drifts a third as
+    // fast and each resting repaint moves it as far as a second of drift does (about a pixel).
+    const DRIFT_STEP_MS = 1000;
     const LEVEL_QUIET = 1e-4;
     const FOG_SETTLED = 0.0002;
 
@@ -200,6 +205,10 @@
     function mayRest(pace, quiet) {
         pace.quiet = quiet ? pace.quiet + 1 : 0;
         return pace.quiet >= QUIET_FRAMES;
+    }
+
+    function advanceClock(clock, last, now) {
+        return clock + clamp(now - last, 0, DRIFT_STEP_MS);
     }
 
     function markShown(shown, S, scene, now, glow, bypassed) {
@@ -592,6 +601,8 @@
         const onCanvas = createShown();
         const pace = createPace();
         let resting = 0;
+        let clockAt = performance.now();
+        let clock = clockAt;
 
         // Engine data that is live wakes a resting loop; data that is not changes nothing drawn.
         function take(x) {
@@ -635,7 +646,9 @@
             const settling = stepFog(S, playing, bypassed, k.v.reduction, k.v.threshold) > FOG_SETTLED;
             const moving = moved(onCanvas, S, scene, glow, bypassed);
             if (moving || now - onCanvas.at >= STILL_MS) {
-                drawScene(ctx, scene, S.fog, now / 1000, glow, bypassed);
+                clock = advanceClock(clock, clockAt, now);
+                clockAt = now;
+                drawScene(ctx, scene, S.fog, clock / 1000, glow, bypassed);
                 markShown(onCanvas, S, scene, now, glow, bypassed);
             }
 
@@ -665,7 +678,7 @@
     window.DenoiseVarn = {
         NB, STEP, buildScene, heightAt, fogDensity, morningDensity, knobRest, readingText, meterShare,
         createState, ingest, stepFog, drawScene, createShown, moved, mustRepaint, markShown, STILL_MS, makeLayers,
-        ridgeRows, createPace, mayRest, QUIET_FRAMES, REST_MS,
+        ridgeRows, createPace, mayRest, QUIET_FRAMES, REST_MS, advanceClock, DRIFT_STEP_MS,
         addTapeHiss, bellTune, bells, drums,
     };
 

@@ -52,12 +52,15 @@ ShellEditor::ShellEditor(ShellProcessor& p) : AudioProcessorEditor(p), shell(p),
     // The engine keeps its screen data up to date while this window exists.
     shell.engine->watchScreen(true);
     shell.carryIdleWork(true);
-    startTimer(33);
+    shell.addListener(this);
+    repeats.stir(juce::Time::getMillisecondCounterHiRes());
+    startTimer(SnapshotGate::TICK_MS);
 }
 
 ShellEditor::~ShellEditor()
 {
     stopTimer();
+    shell.removeListener(this);
     shell.carryIdleWork(false);
     shell.engine->watchScreen(false);
     protocol.endGestures();
@@ -78,6 +81,7 @@ void ShellEditor::paint(juce::Graphics& g)
 
 void ShellEditor::resized()
 {
+    stir();
     if (webView != nullptr)
         webView->setBounds(0, 0, juce::roundToInt(getWidth() * webViewScale), juce::roundToInt(getHeight() * webViewScale));
     if (getWidth() > 50)
@@ -104,6 +108,39 @@ void ShellEditor::timerCallback()
 {
     shell.timerCallback();
     protocol.tick();
+    keepPace(juce::Time::getMillisecondCounterHiRes());
+}
+
+// Each tick wakes the program (and with a changed snapshot the web view): while the page has
+// nothing new to show the tick rests, and anything on the message thread that may change what
+// it shows brings the quick tick back at once. Audio that starts is seen at the next resting
+// tick, as its first live snapshot is a change.
+void ShellEditor::keepPace(double nowMs)
+{
+    const int period = repeats.period(nowMs);
+    if (getTimerInterval() != period)
+        startTimer(period);
+}
+
+void ShellEditor::stir()
+{
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    repeats.stir(now);
+    keepPace(now);
+}
+
+void ShellEditor::audioProcessorParameterChanged(juce::AudioProcessor*, int, float)
+{
+    // Also called on the audio thread, where it must neither lock nor wait: only the thread's
+    // id is compared there.
+    if (juce::Thread::getCurrentThreadId() == messageThread)
+        stir();
+}
+
+void ShellEditor::audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&)
+{
+    if (juce::Thread::getCurrentThreadId() == messageThread)
+        stir();
 }
 
 bool ShellEditor::pageShowing()
@@ -123,8 +160,13 @@ void ShellEditor::emitToPage(const juce::String& eventId, const juce::String& js
 {
     if (connection == nullptr)
         return;
-    if (eventId == "qiroState" && !repeats.pass(json, juce::Time::getMillisecondCounterHiRes()))
-        return;
+    if (eventId == "qiroState")
+    {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (!repeats.pass(json, now))
+            return;
+        keepPace(now);
+    }
     connection->emit(eventId, json);
 }
 

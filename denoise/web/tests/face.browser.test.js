@@ -259,7 +259,7 @@ test("a settled scene rests from the display's frames, still drifts, and wakes a
     }, before, { timeout: 8000, polling: 300 });
     before = await asked();
     const rested = await scenePixels();
-    await page.waitForTimeout(2500);
+    await page.waitForTimeout(await page.evaluate(() => window.DenoiseVarn.REST_MS + 500));
     assert.strictEqual(await asked(), before, "no animation frames at rest");
     assert.notStrictEqual(await scenePixels(), rested, "the fog still drifts at rest");
 

@@ -192,7 +192,7 @@ test("the loop rests after a run of quiet frames and leaves its rest at the firs
         });
         assert.deepStrictEqual(rests, c.rests, c.what);
     }
-    assert.ok(D.REST_MS <= 1000, "a resting scene still drifts at least once a second");
+    assert.ok(D.REST_MS <= 3 * D.DRIFT_STEP_MS, "a resting scene drifts at least a third as fast as a live one");
 
     const S = D.createState();
     const first = D.stepFog(S, false, false, 12, 4);
@@ -217,4 +217,16 @@ test("each ridge's layer holds its crest, the house and all the ground its fill 
             assert.ok(rows.bottom >= floor + 1, what + ": the fill's floor");
         }
     }
+});
+
+test("the drift's clock keeps the wall clock's pace at the display's rate and steps at most a second at rest", () => {
+    const cases = [
+        { what: "a display frame", last: 1000, now: 1016.7, moved: 16.7 },
+        { what: "a frame after a few skipped ones", last: 1000, now: 1300, moved: 300 },
+        { what: "a resting tick", last: 1000, now: 1000 + D.REST_MS, moved: D.DRIFT_STEP_MS },
+        { what: "the first frame after a long hidden spell", last: 1000, now: 1e7, moved: D.DRIFT_STEP_MS },
+        { what: "a clock that ran backwards", last: 1000, now: 900, moved: 0 },
+    ];
+    for (const c of cases) assert.ok(Math.abs(D.advanceClock(50, c.last, c.now) - 50 - c.moved) < 1e-9, c.what);
+    assert.ok(D.DRIFT_STEP_MS <= 1000, "a resting repaint moves the fog no further than a second of drift");
 });

@@ -57,7 +57,7 @@ kill -0 "$app_pid" 2>/dev/null && fail "the program did not quit from its close 
 reduction="$("$pagehost" --read-value reduction "$settings" || true)"
 awk -v r="$reduction" 'BEGIN { exit !(r + 0 > 12.05) }' \
     || fail "the face did not move the parameter through the bridge (stored reduction: '$reduction')"
-# About 4 % here at rest; a spinning thread costs a whole core, and a face that draws every display
+# About 2 % here at rest; a spinning thread costs a whole core, and a face that draws every display
 # frame at rest, or a page fed thirty snapshots a second that say nothing new, costs well over
 # 10 % again. The bound leaves room for a loaded two-core machine.
 awk -v c="$cpu" 'BEGIN { exit !(c < 12) }' || fail "open window costs $cpu % of a core"
