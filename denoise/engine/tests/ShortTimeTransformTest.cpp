@@ -66,29 +66,33 @@ Pair noise(size_t n, unsigned seed)
 } // namespace
 
 // Gains of one give every sample back N samples later (up to rounding), left and right kept apart,
-// whatever the block size; a gain of one half halves it; the window count follows the hop.
+// whatever the block size; a gain of one half halves it; the window count follows the hop. The
+// larger sizes are joined transforms that the windowing and overlap-add read in groups.
 TEST(ShortTimeTransform, GivesTheInputBackOneWindowLaterScaledByTheGain)
 {
-    constexpr int N = 1024;
-    const Pair in = noise(8 * N, 3);
-    for (const double g : { 1.0, 0.5 })
-        for (const int block : { 1, 100, 128, 4096 })
-        {
-            ShortTimeTransform t;
-            t.build(N);
-            FixedRule rule(N / 2 + 1, g);
-            const Pair out = through(t, rule, in, block);
-            for (size_t i = 0; i < static_cast<size_t>(N); ++i)
-                ASSERT_NEAR(out.L[i], 0.0, 1e-12) << i;
-            for (size_t i = N; i < in.L.size(); ++i)
+    for (const int N : { 1024, 4096, 8192, 16384 })
+    {
+        SCOPED_TRACE(N);
+        const Pair in = noise(8 * static_cast<size_t>(N), 3);
+        for (const double g : { 1.0, 0.5 })
+            for (const int block : { 1, 100, 128, 4096 })
             {
-                ASSERT_NEAR(out.L[i], g * in.L[i - N], 1e-12) << "block " << block << " sample " << i;
-                ASSERT_NEAR(out.R[i], g * in.R[i - N], 1e-12) << "block " << block << " sample " << i;
+                ShortTimeTransform t;
+                t.build(N);
+                FixedRule rule(N / 2 + 1, g);
+                const Pair out = through(t, rule, in, block);
+                for (size_t i = 0; i < static_cast<size_t>(N); ++i)
+                    ASSERT_NEAR(out.L[i], 0.0, 1e-12) << i;
+                for (size_t i = static_cast<size_t>(N); i < in.L.size(); ++i)
+                {
+                    ASSERT_NEAR(out.L[i], g * in.L[i - N], 1e-12) << "block " << block << " sample " << i;
+                    ASSERT_NEAR(out.R[i], g * in.R[i - N], 1e-12) << "block " << block << " sample " << i;
+                }
+                EXPECT_EQ(rule.windows, static_cast<int>(in.L.size()) / (N / 4));
+                EXPECT_EQ(rule.silent, 0);
+                EXPECT_TRUE(rule.totalMatches);
             }
-            EXPECT_EQ(rule.windows, static_cast<int>(in.L.size()) / (N / 4));
-            EXPECT_EQ(rule.silent, 0);
-            EXPECT_TRUE(rule.totalMatches);
-        }
+    }
 }
 
 // An all-zero ring is not transformed: the rule hears of it as silent and the output stays 0.
