@@ -98,7 +98,7 @@ private:
     bool learning = false;
 
     // Gain-rule constants of the current block: thr, beta, soft, aAtt, aRel (audio thread).
-    GainConstants rule;
+    KeptGainConstants rule;
     // listenRequest as read at the start of the current block (audio thread).
     bool listenOn = false;
     // LISTEN mix, 0..1 (audio thread).
