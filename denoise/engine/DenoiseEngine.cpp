@@ -265,11 +265,11 @@ void Engine::silentWindow() noexcept
     current->frames = FRAMES_UNHEARD;
 }
 
-const double* Engine::gains(const double* psd, double total) noexcept
+const double* Engine::gains(const double* psd, const WindowPower& power) noexcept
 {
     WindowSet& s = *current;
     s.frames += 1;
-    const bool heard = s.frames > FRAMES_UNHEARD && total > (s.half + 1) * HEARD_POWER_PER_BIN;
+    const bool heard = s.frames > FRAMES_UNHEARD && power.above((s.half + 1) * HEARD_POWER_PER_BIN);
     if (heard)
         trackNoise(s.tracker, psd);
 

@@ -77,7 +77,7 @@ private:
     void applySettings() noexcept;
     // The per-window rule on the current set (SpectralRule).
     void silentWindow() noexcept override;
-    const double* gains(const double* psd, double total) noexcept override;
+    const double* gains(const double* psd, const WindowPower& power) noexcept override;
     void bandStep(WindowSet& s, const double* nz) noexcept;
     void showSnapshot() noexcept;
 

@@ -92,7 +92,8 @@ void ShortTimeTransform::window(SpectralRule& rule) noexcept
         return;
     }
     fft.forwardFromGroups();
-    const double* g = rule.gains(psd.data(), spectrumPower());
+    spectrumPower();
+    const double* g = rule.gains(psd.data(), WindowPower(psd.data(), half));
     if (g == nullptr)
         return;
     applyGains(g);
@@ -260,7 +261,7 @@ bool ShortTimeTransform::windowInput() noexcept
 // Power of both channels per bin, taken apart from the one packed transform: bins k and N - k
 // together hold left and right.
 DENOISE_VECTOR_CLONES
-double ShortTimeTransform::spectrumPower() noexcept
+void ShortTimeTransform::spectrumPower() noexcept
 {
     const int n = size;
     const int h = half;
@@ -281,11 +282,6 @@ double ShortTimeTransform::spectrumPower() noexcept
     double* pm = p + n;
     for (int j = h + 1; j < n; ++j)
         pm[-j] = (pm[-j] + z[2 * j] * z[2 * j] + z[2 * j + 1] * z[2 * j + 1]) * scale;
-    // Summed apart and in bin order, so the sum rounds as it always has.
-    double total = 0.0;
-    for (int k = 0; k <= h; ++k)
-        total += p[k];
-    return total;
 }
 
 // One real gain per bin, the same at +f and -f and for both channels, keeps the channels

@@ -18,13 +18,18 @@ struct FixedRule final : SpectralRule
     explicit FixedRule(int bins, double g) : gainsOut(static_cast<size_t>(bins), g) {}
 
     void silentWindow() noexcept override { ++silent; }
-    const double* gains(const double* psd, double total) noexcept override
+    const double* gains(const double* psd, const WindowPower& power) noexcept override
     {
         ++windows;
         double sum = 0.0;
         for (size_t k = 0; k < gainsOut.size(); ++k)
             sum += psd[k];
-        totalMatches = totalMatches && sum == total;
+        totalMatches = totalMatches && sum == power.exact();
+        // Whether the total lies above a level is what the sum in bin order says, however near.
+        for (const double level : { 0.0, sum, std::nextafter(sum, 0.0), std::nextafter(sum, HUGE_VAL),
+                                    sum * (1.0 - 1e-12), sum * (1.0 + 1e-12), sum * (1.0 - 1e-8),
+                                    sum * (1.0 + 1e-8), sum / 2.0, sum * 2.0, -sum })
+            totalMatches = totalMatches && power.above(level) == (sum > level);
         return drop ? nullptr : gainsOut.data();
     }
 
