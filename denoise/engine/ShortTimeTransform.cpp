@@ -188,27 +188,30 @@ template <int G>
     using namespace qiro::lanes;
     constexpr int SHIFT = G == 2 ? 1 : G == 4 ? 2 : 3;
     // The stores could alias the group pointers for all the compiler knows: held apart.
-    double* const g0 = g.at[0];
-    double* const g1 = g.at[1];
+    double* grp[G];
+    for (int k = 0; k < G; ++k)
+        grp[k] = g.at[k];
     for (; i + 4 <= count; i += 4)
     {
         const int p = to + i;
         const Doubles4 w4 = loadDoubles(w + p);
         Doubles4 even, odd;
         pairUp(loadDoubles(l + i) * w4, loadDoubles(r + i) * w4, even, odd);
-        const int at = 2 * (p >> SHIFT);
+        // p is a multiple of four here: position p lives at value 2 (p / G) of group p % G, which
+        // is 0 with two or four groups.
+        const int at = G == 2 ? p : G == 4 ? p >> 1 : 2 * (p >> SHIFT);
+        const int r0 = G <= 4 ? 0 : p & (G - 1);
         if constexpr (G == 2)
         {
-            storeDoubles(g0 + at, even);
-            storeDoubles(g1 + at, odd);
+            storeDoubles(grp[0] + at, even);
+            storeDoubles(grp[1] + at, odd);
         }
         else
         {
-            const int r0 = p & (G - 1);
-            storeHalf(g.at[r0] + at, __builtin_shufflevector(even, even, 0, 1));
-            storeHalf(g.at[r0 + 1] + at, __builtin_shufflevector(odd, odd, 0, 1));
-            storeHalf(g.at[r0 + 2] + at, __builtin_shufflevector(even, even, 2, 3));
-            storeHalf(g.at[r0 + 3] + at, __builtin_shufflevector(odd, odd, 2, 3));
+            storeHalf(grp[r0] + at, __builtin_shufflevector(even, even, 0, 1));
+            storeHalf(grp[r0 + 1] + at, __builtin_shufflevector(odd, odd, 0, 1));
+            storeHalf(grp[r0 + 2] + at, __builtin_shufflevector(even, even, 2, 3));
+            storeHalf(grp[r0 + 3] + at, __builtin_shufflevector(odd, odd, 2, 3));
         }
     }
 #endif
@@ -350,23 +353,26 @@ template <int G>
     using namespace qiro::lanes;
     constexpr int SHIFT = G == 2 ? 1 : G == 4 ? 2 : 3;
     // The stores could alias the group pointers for all the compiler knows: held apart.
-    double* const g0 = g.at[0];
-    double* const g1 = g.at[1];
+    double* grp[G];
+    for (int k = 0; k < G; ++k)
+        grp[k] = g.at[k];
     for (; i + 4 <= count; i += 4)
     {
         const int p = from + i;
-        const int at = 2 * (p >> SHIFT);
+        // p is a multiple of four here: position p lives at value 2 (p / G) of group p % G, which
+        // is 0 with two or four groups.
+        const int at = G == 2 ? p : G == 4 ? p >> 1 : 2 * (p >> SHIFT);
+        const int r0 = G <= 4 ? 0 : p & (G - 1);
         Doubles4 even, odd;
         if constexpr (G == 2)
         {
-            even = loadDoubles(g0 + at);
-            odd = loadDoubles(g1 + at);
+            even = loadDoubles(grp[0] + at);
+            odd = loadDoubles(grp[1] + at);
         }
         else
         {
-            const int r0 = p & (G - 1);
-            even = __builtin_shufflevector(loadHalf(g.at[r0] + at), loadHalf(g.at[r0 + 2] + at), 0, 1, 2, 3);
-            odd = __builtin_shufflevector(loadHalf(g.at[r0 + 1] + at), loadHalf(g.at[r0 + 3] + at), 0, 1, 2, 3);
+            even = __builtin_shufflevector(loadHalf(grp[r0] + at), loadHalf(grp[r0 + 2] + at), 0, 1, 2, 3);
+            odd = __builtin_shufflevector(loadHalf(grp[r0 + 1] + at), loadHalf(grp[r0 + 3] + at), 0, 1, 2, 3);
         }
         Doubles4 zl, zr;
         takeApart(even, odd, zl, zr);
