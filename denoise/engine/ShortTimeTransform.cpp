@@ -11,6 +11,13 @@
 namespace denoise
 {
 
+namespace
+{
+// The most groups the windowing and overlap-add take a joined transform's time values in: the
+// 16384 points of the largest window from 2048-point parts.
+constexpr int MAX_GROUPS = 8;
+} // namespace
+
 void ShortTimeTransform::build(int n)
 {
     size = n;
@@ -33,6 +40,9 @@ void ShortTimeTransform::build(int n)
         v->assign(N, 0.0);
     psd.assign(static_cast<size_t>(half + 1), 0.0);
     fft.build(n);
+    // A size past the largest window gets the plain transform, in one group.
+    if (fft.groups() > MAX_GROUPS)
+        fft.build(n, false);
     clear();
 }
 
@@ -117,9 +127,6 @@ bool ShortTimeTransform::anyEnergy() const noexcept
 
 namespace
 {
-// The most groups a joined transform has (16384 points from 2048-point parts).
-constexpr int MAX_GROUPS = 8;
-
 // Where each position of the window lives in the transform's time values: group
 // i % count, value i / count.
 struct Groups
@@ -170,11 +177,11 @@ inline void takeApart(Doubles4 even, Doubles4 odd, Doubles4& l, Doubles4& r) noe
 } // namespace
 
 // Windows positions to..to+count-1 of the window (channel samples l, r) into the grouped time
-// values, G groups (inlined into the caller's processor-specific clone). With two, positions p and p + 2 (p even) are neighbours in group p % 2, so
-// four positions go out as two whole stores.
+// values, G groups (inlined into the caller's processor-specific clone). With two, positions p
+// and p + 2 (p even) are neighbours in group p % 2, so four positions go out as two whole stores.
 template <int G>
-[[gnu::always_inline]] inline void windowIntoGroups(const Groups& g, const double* w, int to, const double* l, const double* r,
-                             int count) noexcept
+[[gnu::always_inline]] inline void windowIntoGroups(const Groups& g, const double* w, int to, const double* l,
+                                                    const double* r, int count) noexcept
 {
     int i = 0;
     const auto one = [&](int k) {
@@ -339,7 +346,8 @@ void ShortTimeTransform::applyGains(const double* g) noexcept
 // Adds positions from..from+count-1 of the grouped time values (G groups), weighted, onto the
 // output rings l, r: the same products and sums as from time values in position order.
 template <int G>
-[[gnu::always_inline]] inline void addFromGroups(const Groups& g, const double* hw, int from, double* l, double* r, int count) noexcept
+[[gnu::always_inline]] inline void addFromGroups(const Groups& g, const double* hw, int from, double* l, double* r,
+                                                 int count) noexcept
 {
     int i = 0;
     const auto one = [&](int k) {
