@@ -251,7 +251,7 @@ void Engine::learnProfile(WindowSet& s, LearnStats& stats) noexcept
 void Engine::applySettings() noexcept
 {
     WindowSet& s = *current;
-    rule = gainConstants(p[THRESHOLD], p[SMOOTHING], p[RELEASE], s.hopT);
+    rule.update(p[THRESHOLD], p[SMOOTHING], p[RELEASE], s.hopT);
     listenOn = switches.listenRequested();
     mixOverride = listenOn ? 100.0 : -1.0;
     updateSmoothingWidths(s.gainRule, p[SMOOTHING], s.binHz);
@@ -265,11 +265,11 @@ void Engine::silentWindow() noexcept
     current->frames = FRAMES_UNHEARD;
 }
 
-const double* Engine::gains(const double* psd, double total) noexcept
+const double* Engine::gains(const double* psd, const WindowPower& power) noexcept
 {
     WindowSet& s = *current;
     s.frames += 1;
-    const bool heard = s.frames > FRAMES_UNHEARD && total > (s.half + 1) * HEARD_POWER_PER_BIN;
+    const bool heard = s.frames > FRAMES_UNHEARD && power.above((s.half + 1) * HEARD_POWER_PER_BIN);
     if (heard)
         trackNoise(s.tracker, psd);
 
@@ -282,10 +282,10 @@ const double* Engine::gains(const double* psd, double total) noexcept
     }
     else
     {
-        targetGains(s.gainRule, psd, nz, rule);
+        targetGains(s.gainRule, psd, nz, rule.value);
     }
 
-    const double sum = smoothGains(s.gainRule, rule, rule.soft && !learning);
+    const double sum = smoothGains(s.gainRule, rule.value, rule.value.soft && !learning);
     if (!(sum >= 0.0 && sum < GAIN_SUM_LIMIT))
     {
         startSet(s);

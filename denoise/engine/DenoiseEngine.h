@@ -77,7 +77,7 @@ private:
     void applySettings() noexcept;
     // The per-window rule on the current set (SpectralRule).
     void silentWindow() noexcept override;
-    const double* gains(const double* psd, double total) noexcept override;
+    const double* gains(const double* psd, const WindowPower& power) noexcept override;
     void bandStep(WindowSet& s, const double* nz) noexcept;
     void showSnapshot() noexcept;
 
@@ -98,7 +98,7 @@ private:
     bool learning = false;
 
     // Gain-rule constants of the current block: thr, beta, soft, aAtt, aRel (audio thread).
-    GainConstants rule;
+    KeptGainConstants rule;
     // listenRequest as read at the start of the current block (audio thread).
     bool listenOn = false;
     // LISTEN mix, 0..1 (audio thread).

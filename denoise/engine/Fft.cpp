@@ -257,6 +257,40 @@ void Fft::inverseJoined() noexcept
     }
 }
 
+// The part order is a bit reversal, its own inverse: the part holding residue r is part r'.
+double* Fft::group(int residue) noexcept
+{
+    return timeBuf + 2 * part * (joined() ? partOrder[static_cast<size_t>(residue)] : 0);
+}
+
+void Fft::forwardFromGroups() noexcept
+{
+    if (!(planned() && joined()))
+    {
+        forward();
+        return;
+    }
+    for (int b = 0; b < size / part; ++b)
+        fftw_execute_dft(static_cast<fftw_plan>(plan), reinterpret_cast<fftw_complex*>(timeBuf + 2 * b * part),
+                         reinterpret_cast<fftw_complex*>(specBuf + 2 * b * part));
+    for (int half = part; half < size; half *= 2)
+        joinLevel(specBuf, half);
+}
+
+void Fft::inverseUnscaledIntoGroups() noexcept
+{
+    if (!(planned() && joined()))
+    {
+        inverseUnscaled();
+        return;
+    }
+    for (int half = size / 2; half >= part; half /= 2)
+        splitLevel(half == size / 2 ? specBuf : scratch, scratch, half);
+    for (int b = 0; b < size / part; ++b)
+        fftw_execute_dft(static_cast<fftw_plan>(planInverse), reinterpret_cast<fftw_complex*>(scratch + 2 * b * part),
+                         reinterpret_cast<fftw_complex*>(timeBuf + 2 * b * part));
+}
+
 void Fft::forward() noexcept
 {
     if (planned() && joined())

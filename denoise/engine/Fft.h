@@ -48,6 +48,17 @@ public:
 
     bool planned() const noexcept { return plan != nullptr && planInverse != nullptr; }
 
+    // A caller that windows its own input and overlap-adds its own output can skip a joined
+    // transform's sorting of time() by position: time() then holds groups() groups of
+    // size / groups() values, group r (at group(r)) the positions r, r + groups(), r + 2 groups(),
+    // ... in order. forwardFromGroups() reads time() so grouped, inverseUnscaledIntoGroups()
+    // leaves it so; the transforms themselves are those of forward() and inverseUnscaled(). A
+    // transform that is not joined has one group, time() itself.
+    int groups() const noexcept { return size / part; }
+    double* group(int residue) noexcept;
+    void forwardFromGroups() noexcept;
+    void inverseUnscaledIntoGroups() noexcept;
+
     int size = 0;
     std::vector<int> rev;       // bit-reversed index of every position
     std::vector<double> cos;    // cos(2 pi k / N), k < N / 2

@@ -62,6 +62,21 @@ GainConstants gainConstants(float threshold, float smoothing, float release, dou
     return c;
 }
 
+// Equal floats give equal constants (+0 and -0 included: each setting enters only through
+// comparisons with 0, a square and a sign that +0 and -0 share).
+const GainConstants& KeptGainConstants::update(float threshold_, float smoothing_, float release_, double hopT_) noexcept
+{
+    if (threshold_ != threshold || smoothing_ != smoothing || release_ != release || hopT_ != hopT)
+    {
+        value = gainConstants(threshold_, smoothing_, release_, hopT_);
+        threshold = threshold_;
+        smoothing = smoothing_;
+        release = release_;
+        hopT = hopT_;
+    }
+    return value;
+}
+
 void GainState::build(int half_, double binHz)
 {
     half = half_;
@@ -254,7 +269,8 @@ double listen(double lis, bool on, double* L, double* R, const double* dryL, con
 {
     const double t1 = on ? 1.0 : 0.0;
     const double l0 = lis;
-    double l1 = l0 + (t1 - l0) * (1.0 - std::exp(-n / (fs * LISTEN_GLIDE_S)));
+    // At rest on its target (as nearly always) the glide would move nothing: no exponential.
+    double l1 = l0 == t1 ? l0 : l0 + (t1 - l0) * (1.0 - std::exp(-n / (fs * LISTEN_GLIDE_S)));
     if (std::abs(t1 - l1) < LISTEN_SNAP)
         l1 = t1;
     if (l0 > 0.0 || l1 > 0.0)

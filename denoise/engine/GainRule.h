@@ -58,6 +58,19 @@ double smoothTau(float smoothing) noexcept;
 
 GainConstants gainConstants(float threshold, float smoothing, float release, double hopT) noexcept;
 
+// gainConstants kept with the values it was worked out from, and worked out again only when one
+// of them changes: a block whose settings stand still skips its powers and exponentials.
+struct KeptGainConstants
+{
+    const GainConstants& update(float threshold, float smoothing, float release, double hopT) noexcept;
+
+    GainConstants value;
+    // Not numbers at first, so the first update works the constants out (as does any update with
+    // a value that is not a number).
+    float threshold = __builtin_nanf(""), smoothing = __builtin_nanf(""), release = __builtin_nanf("");
+    double hopT = __builtin_nan("");
+};
+
 // Rebuild wSm (power smoothing half-widths) and floor when their settings no longer match
 // the keys they were built for.
 void updateSmoothingWidths(GainState& s, float smoothing, double binHz) noexcept;

@@ -4,6 +4,8 @@
 #include "VectorLog.h"
 #include "Vectorise.h"
 
+#include "Shared/vst3/QiroFx/Lanes.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -136,20 +138,54 @@ void limitPass(TrackerState& s, const double* src, int from, int to) noexcept
 }
 
 
-// The bins the limit has lowered so far (lg below the logarithm kept in lgBefore) lie in lo..hi;
-// false when there are none. Only the stretch from..to can hold new ones.
+// The first bin of a..b that the limit has lowered (lg below the logarithm kept in lgBefore),
+// or b + 1: four bins looked at a time until one of them is.
+DENOISE_VECTOR_CLONES
+int firstLowered(const double* lg, const double* before, int a, int b) noexcept
+{
+    int k = a;
+#if QIRO_LANES
+    using namespace qiro::lanes;
+    for (; k + 3 <= b; k += 4)
+    {
+        const Bits4 m = loadDoubles(lg + k) < loadDoubles(before + k);
+        if ((m[0] | m[1] | m[2] | m[3]) != 0)
+            break;
+    }
+#endif
+    while (k <= b && !(lg[k] < before[k]))
+        ++k;
+    return k;
+}
+
+// The last lowered bin of a..b, knowing that a is one.
+DENOISE_VECTOR_CLONES
+int lastLowered(const double* lg, const double* before, int a, int b) noexcept
+{
+    int k = b;
+#if QIRO_LANES
+    using namespace qiro::lanes;
+    for (; k - 3 > a; k -= 4)
+    {
+        const Bits4 m = loadDoubles(lg + k - 3) < loadDoubles(before + k - 3);
+        if ((m[0] | m[1] | m[2] | m[3]) != 0)
+            break;
+    }
+#endif
+    while (!(lg[k] < before[k]))
+        --k;
+    return k;
+}
+
+// The bins the limit has lowered so far lie in lo..hi; false when there are none. Only the
+// stretch from..to can hold new ones.
 bool loweredSpan(const TrackerState& s, int from, int to, int& lo, int& hi) noexcept
 {
-    int a = from;
-    while (a <= to && !(s.lg[a] < s.lgBefore[a]))
-        ++a;
+    const int a = firstLowered(s.lg.data(), s.lgBefore.data(), from, to);
     if (a > to)
         return false;
-    int b = to;
-    while (!(s.lg[b] < s.lgBefore[b]))
-        --b;
     lo = a;
-    hi = b;
+    hi = lastLowered(s.lg.data(), s.lgBefore.data(), a, to);
     return true;
 }
 
@@ -177,7 +213,9 @@ bool limitSteadyTones(TrackerState& s, int& lo, int& hi) noexcept
         const int from = std::max(1, lo - REACH);
         const int to = std::min(h, hi + REACH);
         limitPass(s, s.lg.data(), from, to);
-        loweredSpan(s, from, to, lo, hi);
+        // What was lowered stays lowered: only the bins outside the last span need a look.
+        lo = firstLowered(s.lg.data(), s.lgBefore.data(), from, lo);
+        hi = lastLowered(s.lg.data(), s.lgBefore.data(), hi, to);
     }
     return true;
 }

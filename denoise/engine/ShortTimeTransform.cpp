@@ -6,9 +6,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace denoise
 {
+
+namespace
+{
+// The most groups the windowing and overlap-add take a joined transform's time values in: the
+// 16384 points of the largest window from 2048-point parts.
+constexpr int MAX_GROUPS = 8;
+} // namespace
 
 void ShortTimeTransform::build(int n)
 {
@@ -32,6 +40,9 @@ void ShortTimeTransform::build(int n)
         v->assign(N, 0.0);
     psd.assign(static_cast<size_t>(half + 1), 0.0);
     fft.build(n);
+    // A size past the largest window gets the plain transform, in one group.
+    if (fft.groups() > MAX_GROUPS)
+        fft.build(n, false);
     clear();
 }
 
@@ -90,12 +101,13 @@ void ShortTimeTransform::window(SpectralRule& rule) noexcept
         rule.silentWindow();
         return;
     }
-    fft.forward();
-    const double* g = rule.gains(psd.data(), spectrumPower());
+    fft.forwardFromGroups();
+    spectrumPower();
+    const double* g = rule.gains(psd.data(), WindowPower(psd.data(), half));
     if (g == nullptr)
         return;
     applyGains(g);
-    fft.inverseUnscaled();
+    fft.inverseUnscaledIntoGroups();
     overlapAdd();
 }
 
@@ -113,6 +125,119 @@ bool ShortTimeTransform::anyEnergy() const noexcept
     return false;
 }
 
+namespace
+{
+// Where each position of the window lives in the transform's time values: group
+// i % count, value i / count.
+struct Groups
+{
+    double* at[MAX_GROUPS] {};
+    int count = 1;
+    int shift = 0;
+
+    explicit Groups(Fft& fft) noexcept : count(fft.groups())
+    {
+        while ((1 << shift) < count)
+            ++shift;
+        for (int r = 0; r < count; ++r)
+            at[r] = fft.group(r);
+    }
+    double* of(int i) const noexcept { return at[i & (count - 1)] + 2 * (i >> shift); }
+};
+
+#if QIRO_LANES
+using qiro::lanes::Doubles4;
+typedef double Doubles2 __attribute__((vector_size(16)));
+
+inline void storeHalf(double* p, Doubles2 v) noexcept
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+inline Doubles2 loadHalf(const double* p) noexcept
+{
+    Doubles2 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// {L0, R0, L2, R2} and {L1, R1, L3, R3} from four samples of each channel, and back.
+inline void pairUp(Doubles4 l, Doubles4 r, Doubles4& even, Doubles4& odd) noexcept
+{
+    even = __builtin_shufflevector(l, r, 0, 4, 2, 6);
+    odd = __builtin_shufflevector(l, r, 1, 5, 3, 7);
+}
+
+inline void takeApart(Doubles4 even, Doubles4 odd, Doubles4& l, Doubles4& r) noexcept
+{
+    l = __builtin_shufflevector(even, odd, 0, 4, 2, 6);
+    r = __builtin_shufflevector(even, odd, 1, 5, 3, 7);
+}
+#endif
+} // namespace
+
+// Windows positions to..to+count-1 of the window (channel samples l, r) into the grouped time
+// values, G groups (inlined into the caller's processor-specific clone). With two, positions p
+// and p + 2 (p even) are neighbours in group p % 2, so four positions go out as two whole stores.
+template <int G>
+[[gnu::always_inline]] inline void windowIntoGroups(const Groups& g, const double* w, int to, const double* l,
+                                                    const double* r, int count) noexcept
+{
+    int i = 0;
+    const auto one = [&](int k) {
+        double* z = g.of(to + k);
+        z[0] = l[k] * w[to + k];
+        z[1] = r[k] * w[to + k];
+    };
+    for (; i < count && ((to + i) & 3) != 0; ++i)
+        one(i);
+#if QIRO_LANES
+    using namespace qiro::lanes;
+    constexpr int SHIFT = G == 2 ? 1 : G == 4 ? 2 : 3;
+    // The stores could alias the group pointers for all the compiler knows: held apart.
+    double* grp[G];
+    for (int k = 0; k < G; ++k)
+        grp[k] = g.at[k];
+    for (; i + 4 <= count; i += 4)
+    {
+        const int p = to + i;
+        const Doubles4 w4 = loadDoubles(w + p);
+        Doubles4 even, odd;
+        pairUp(loadDoubles(l + i) * w4, loadDoubles(r + i) * w4, even, odd);
+        // p is a multiple of four here: position p lives at value 2 (p / G) of group p % G, which
+        // is 0 with two or four groups.
+        const int at = G == 2 ? p : G == 4 ? p >> 1 : 2 * (p >> SHIFT);
+        const int r0 = G <= 4 ? 0 : p & (G - 1);
+        if constexpr (G == 2)
+        {
+            storeDoubles(grp[0] + at, even);
+            storeDoubles(grp[1] + at, odd);
+        }
+        else
+        {
+            storeHalf(grp[r0] + at, __builtin_shufflevector(even, even, 0, 1));
+            storeHalf(grp[r0 + 1] + at, __builtin_shufflevector(odd, odd, 0, 1));
+            storeHalf(grp[r0 + 2] + at, __builtin_shufflevector(even, even, 2, 3));
+            storeHalf(grp[r0 + 3] + at, __builtin_shufflevector(odd, odd, 2, 3));
+        }
+    }
+#endif
+    for (; i < count; ++i)
+        one(i);
+}
+
+DENOISE_VECTOR_CLONES
+static void windowIntoGroups(const Groups& g, const double* w, int to, const double* l, const double* r,
+                             int count) noexcept
+{
+    if (g.count == 2)
+        windowIntoGroups<2>(g, w, to, l, r, count);
+    else if (g.count == 4)
+        windowIntoGroups<4>(g, w, to, l, r, count);
+    else
+        windowIntoGroups<8>(g, w, to, l, r, count);
+}
+
 // Windows the ring, oldest sample first, into the transform's input: left in the real part,
 // right in the imaginary part. False (and nothing written) when the ring is all zero.
 DENOISE_VECTOR_CLONES
@@ -123,6 +248,13 @@ bool ShortTimeTransform::windowInput() noexcept
     const int n = size;
     const int first = n - pos;
     const double* w = win.data();
+    if (fft.groups() > 1)
+    {
+        const Groups g(fft);
+        windowIntoGroups(g, w, 0, inL.data() + pos, inR.data() + pos, first);
+        windowIntoGroups(g, w, first, inL.data(), inR.data(), pos);
+        return true;
+    }
     double* z = fft.time();
     const auto copy = [z, w](int to, const double* l, const double* r, int count) {
         for (int i = 0; i < count; ++i)
@@ -139,7 +271,7 @@ bool ShortTimeTransform::windowInput() noexcept
 // Power of both channels per bin, taken apart from the one packed transform: bins k and N - k
 // together hold left and right.
 DENOISE_VECTOR_CLONES
-double ShortTimeTransform::spectrumPower() noexcept
+void ShortTimeTransform::spectrumPower() noexcept
 {
     const int n = size;
     const int h = half;
@@ -160,11 +292,6 @@ double ShortTimeTransform::spectrumPower() noexcept
     double* pm = p + n;
     for (int j = h + 1; j < n; ++j)
         pm[-j] = (pm[-j] + z[2 * j] * z[2 * j] + z[2 * j + 1] * z[2 * j + 1]) * scale;
-    // Summed apart and in bin order, so the sum rounds as it always has.
-    double total = 0.0;
-    for (int k = 0; k <= h; ++k)
-        total += p[k];
-    return total;
 }
 
 // One real gain per bin, the same at +f and -f and for both channels, keeps the channels
@@ -216,6 +343,67 @@ void ShortTimeTransform::applyGains(const double* g) noexcept
     }
 }
 
+// Adds positions from..from+count-1 of the grouped time values (G groups), weighted, onto the
+// output rings l, r: the same products and sums as from time values in position order.
+template <int G>
+[[gnu::always_inline]] inline void addFromGroups(const Groups& g, const double* hw, int from, double* l, double* r,
+                                                 int count) noexcept
+{
+    int i = 0;
+    const auto one = [&](int k) {
+        const double* z = g.of(from + k);
+        l[k] += z[0] * hw[from + k];
+        r[k] += z[1] * hw[from + k];
+    };
+    for (; i < count && ((from + i) & 3) != 0; ++i)
+        one(i);
+#if QIRO_LANES
+    using namespace qiro::lanes;
+    constexpr int SHIFT = G == 2 ? 1 : G == 4 ? 2 : 3;
+    // The stores could alias the group pointers for all the compiler knows: held apart.
+    double* grp[G];
+    for (int k = 0; k < G; ++k)
+        grp[k] = g.at[k];
+    for (; i + 4 <= count; i += 4)
+    {
+        const int p = from + i;
+        // p is a multiple of four here: position p lives at value 2 (p / G) of group p % G, which
+        // is 0 with two or four groups.
+        const int at = G == 2 ? p : G == 4 ? p >> 1 : 2 * (p >> SHIFT);
+        const int r0 = G <= 4 ? 0 : p & (G - 1);
+        Doubles4 even, odd;
+        if constexpr (G == 2)
+        {
+            even = loadDoubles(grp[0] + at);
+            odd = loadDoubles(grp[1] + at);
+        }
+        else
+        {
+            even = __builtin_shufflevector(loadHalf(grp[r0] + at), loadHalf(grp[r0 + 2] + at), 0, 1, 2, 3);
+            odd = __builtin_shufflevector(loadHalf(grp[r0 + 1] + at), loadHalf(grp[r0 + 3] + at), 0, 1, 2, 3);
+        }
+        Doubles4 zl, zr;
+        takeApart(even, odd, zl, zr);
+        const Doubles4 w4 = loadDoubles(hw + p);
+        storeDoubles(l + i, loadDoubles(l + i) + zl * w4);
+        storeDoubles(r + i, loadDoubles(r + i) + zr * w4);
+    }
+#endif
+    for (; i < count; ++i)
+        one(i);
+}
+
+DENOISE_VECTOR_CLONES
+static void addFromGroups(const Groups& g, const double* hw, int from, double* l, double* r, int count) noexcept
+{
+    if (g.count == 2)
+        addFromGroups<2>(g, hw, from, l, r, count);
+    else if (g.count == 4)
+        addFromGroups<4>(g, hw, from, l, r, count);
+    else
+        addFromGroups<8>(g, hw, from, l, r, count);
+}
+
 // The inverse transform's division by N rides on the window weight.
 DENOISE_VECTOR_CLONES
 void ShortTimeTransform::overlapAdd() noexcept
@@ -223,6 +411,13 @@ void ShortTimeTransform::overlapAdd() noexcept
     const int n = size;
     const int first = n - opos;
     const double* hw = winOut.data();
+    if (fft.groups() > 1)
+    {
+        const Groups g(fft);
+        addFromGroups(g, hw, 0, outL.data() + opos, outR.data() + opos, first);
+        addFromGroups(g, hw, first, outL.data(), outR.data(), opos);
+        return;
+    }
     const double* z = fft.time();
     const auto add = [hw, z](int from, double* l, double* r, int count) {
         for (int i = 0; i < count; ++i)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Fft.h"
+#include "WindowPower.h"
 
 #include <vector>
 
@@ -17,10 +18,10 @@ public:
     // The window's input was all zero: it was not transformed and adds nothing to the output.
     virtual void silentWindow() noexcept = 0;
 
-    // psd: the power per bin of both channels (bins 0..half), total: their sum. Returns the real
+    // psd: the power per bin of both channels (bins 0..half), power: their sum. Returns the real
     // gain per bin to apply to both channels, or null to drop the window (nothing of it reaches
     // the output). May clear the transform.
-    virtual const double* gains(const double* psd, double total) noexcept = 0;
+    virtual const double* gains(const double* psd, const WindowPower& power) noexcept = 0;
 };
 
 // The stereo short-time transform of one window size N: the input and output rings, the sine
@@ -58,7 +59,7 @@ private:
     void window(SpectralRule& rule) noexcept;
     bool anyEnergy() const noexcept;
     bool windowInput() noexcept;
-    double spectrumPower() noexcept;
+    void spectrumPower() noexcept;
     void applyGains(const double* g) noexcept;
     void overlapAdd() noexcept;
 };

@@ -159,6 +159,48 @@ TEST(Fft, PlannedTransformAgreesWithReferenceAtEveryWindowSize)
     }
 }
 
+// The grouped entry points are the same transforms with time() sorted by position modulo the
+// group count: the same spectrum and the same time values, to the last bit.
+TEST(Fft, GroupedTransformsMatchThePositionOrderedOnes)
+{
+    for (int n = 1024; n <= 16384; n *= 2)
+    {
+        SCOPED_TRACE(n);
+        const Signal x = randomSignal(n, 9u);
+        Fft f;
+        f.build(n);
+        const int groups = f.groups();
+        EXPECT_EQ(groups, n > 2048 ? n / 2048 : 1);
+        const auto position = [&](int i) { return f.group(i % groups) + 2 * (i / groups); };
+
+        for (int i = 0; i < n; ++i)
+        {
+            f.time()[2 * i] = x.re[static_cast<size_t>(i)];
+            f.time()[2 * i + 1] = x.im[static_cast<size_t>(i)];
+        }
+        f.forward();
+        const std::vector<double> spectrum(f.spectrum(), f.spectrum() + 2 * n);
+        for (int i = 0; i < n; ++i)
+        {
+            position(i)[0] = x.re[static_cast<size_t>(i)];
+            position(i)[1] = x.im[static_cast<size_t>(i)];
+        }
+        f.forwardFromGroups();
+        EXPECT_EQ(std::vector<double>(f.spectrum(), f.spectrum() + 2 * n), spectrum);
+
+        std::copy(spectrum.begin(), spectrum.end(), f.spectrum());
+        f.inverseUnscaled();
+        const std::vector<double> back(f.time(), f.time() + 2 * n);
+        std::copy(spectrum.begin(), spectrum.end(), f.spectrum());
+        f.inverseUnscaledIntoGroups();
+        for (int i = 0; i < n; ++i)
+        {
+            ASSERT_EQ(position(i)[0], back[2 * static_cast<size_t>(i)]) << i;
+            ASSERT_EQ(position(i)[1], back[2 * static_cast<size_t>(i) + 1]) << i;
+        }
+    }
+}
+
 TEST(Fft, TablesHoldBitReversalAndTwiddles)
 {
     Fft f;

@@ -53,6 +53,38 @@ TEST(GainConstants, BadSettingsGiveFiniteConstants)
     EXPECT_EQ(c.aRel, 1.0);
 }
 
+// The kept constants are always those gainConstants gives for the values of the block, whatever
+// came before: a change of any one value (or of the window set's hop), a return to old values,
+// signed zeros and values that are not numbers.
+TEST(GainConstants, KeptOnesFollowEveryChange)
+{
+    const float nan = std::nanf("");
+    struct Step
+    {
+        float threshold, smoothing, release;
+        double hopT;
+    };
+    const Step steps[] = {
+        { 0.0f, 50.0f, 120.0f, HOP_T },  { 0.0f, 50.0f, 120.0f, HOP_T },      { 6.0f, 50.0f, 120.0f, HOP_T },
+        { 6.0f, 80.0f, 120.0f, HOP_T },  { 6.0f, 80.0f, 30.0f, HOP_T },       { 6.0f, 80.0f, 30.0f, 2 * HOP_T },
+        { 0.0f, 50.0f, 120.0f, HOP_T },  { -0.0f, -0.0f, -0.0f, HOP_T },      { 0.0f, 0.0f, 0.0f, HOP_T },
+        { nan, nan, nan, HOP_T },        { nan, nan, nan, HOP_T },            { 3.0f, nan, 50.0f, HOP_T },
+        { 3.0f, 20.0f, 50.0f, HOP_T },
+    };
+    KeptGainConstants kept;
+    for (const Step& st : steps)
+    {
+        SCOPED_TRACE(::testing::Message() << st.threshold << " " << st.smoothing << " " << st.release << " " << st.hopT);
+        const GainConstants& got = kept.update(st.threshold, st.smoothing, st.release, st.hopT);
+        const GainConstants want = gainConstants(st.threshold, st.smoothing, st.release, st.hopT);
+        EXPECT_EQ(got.thr, want.thr);
+        EXPECT_EQ(got.beta, want.beta);
+        EXPECT_EQ(got.soft, want.soft);
+        EXPECT_EQ(got.aAtt, want.aAtt);
+        EXPECT_EQ(got.aRel, want.aRel);
+    }
+}
+
 TEST(SmoothingWidths, FullSmoothingSpansTwentyHertzPlusThreePercentCappedAt64)
 {
     WindowSet s;

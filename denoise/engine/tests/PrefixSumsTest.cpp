@@ -52,6 +52,38 @@ TEST(PrefixSums, ContinueFromTheValueAlreadyThereForEveryLength)
     }
 }
 
+// The sums are those of four running sums over the quarters, each later quarter joined on where
+// the one before ended, to the last bit (the output's digest rests on it), whatever the length
+// and however the quarters fall against the four-at-a-time steps.
+TEST(PrefixSums, RoundExactlyAsFourJoinedQuarters)
+{
+    std::mt19937 rng(4u);
+    std::uniform_real_distribution<double> u(-3.0, 3.0);
+    for (int n : { 32, 35, 47, 64, 100, 1025, 1027, 2049, 2050, 4097, 8193 })
+    {
+        std::vector<double> v(static_cast<size_t>(n)), cs(static_cast<size_t>(n) + 1), want(cs.size());
+        for (auto& x : v)
+            x = u(rng);
+        cs[0] = want[0] = 0.5;
+        continueSums(cs.data(), v.data(), n);
+        const int q = n / 4;
+        for (int part = 0; part < 4; ++part)
+        {
+            const int from = part * q, to = part == 3 ? n : from + q;
+            double run = part == 0 ? want[0] : 0.0;
+            for (int k = from; k < to; ++k)
+                want[static_cast<size_t>(k) + 1] = run += v[static_cast<size_t>(k)];
+        }
+        for (int part = 1; part < 4; ++part)
+        {
+            const double off = want[static_cast<size_t>(part * q)];
+            for (int k = part * q + 1; k <= (part == 3 ? n : (part + 1) * q); ++k)
+                want[static_cast<size_t>(k)] += off;
+        }
+        EXPECT_EQ(cs, want) << "n " << n;
+    }
+}
+
 TEST(PrefixSums, ExactOnIntegers)
 {
     std::vector<double> v(1025, 1.0), cs(1026);

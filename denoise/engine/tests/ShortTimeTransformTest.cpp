@@ -18,13 +18,18 @@ struct FixedRule final : SpectralRule
     explicit FixedRule(int bins, double g) : gainsOut(static_cast<size_t>(bins), g) {}
 
     void silentWindow() noexcept override { ++silent; }
-    const double* gains(const double* psd, double total) noexcept override
+    const double* gains(const double* psd, const WindowPower& power) noexcept override
     {
         ++windows;
         double sum = 0.0;
         for (size_t k = 0; k < gainsOut.size(); ++k)
             sum += psd[k];
-        totalMatches = totalMatches && sum == total;
+        totalMatches = totalMatches && sum == power.exact();
+        // Whether the total lies above a level is what the sum in bin order says, however near.
+        for (const double level : { 0.0, sum, std::nextafter(sum, 0.0), std::nextafter(sum, HUGE_VAL),
+                                    sum * (1.0 - 1e-12), sum * (1.0 + 1e-12), sum * (1.0 - 1e-8),
+                                    sum * (1.0 + 1e-8), sum / 2.0, sum * 2.0, -sum })
+            totalMatches = totalMatches && power.above(level) == (sum > level);
         return drop ? nullptr : gainsOut.data();
     }
 
@@ -66,29 +71,33 @@ Pair noise(size_t n, unsigned seed)
 } // namespace
 
 // Gains of one give every sample back N samples later (up to rounding), left and right kept apart,
-// whatever the block size; a gain of one half halves it; the window count follows the hop.
+// whatever the block size; a gain of one half halves it; the window count follows the hop. The
+// larger sizes are joined transforms that the windowing and overlap-add read in groups.
 TEST(ShortTimeTransform, GivesTheInputBackOneWindowLaterScaledByTheGain)
 {
-    constexpr int N = 1024;
-    const Pair in = noise(8 * N, 3);
-    for (const double g : { 1.0, 0.5 })
-        for (const int block : { 1, 100, 128, 4096 })
-        {
-            ShortTimeTransform t;
-            t.build(N);
-            FixedRule rule(N / 2 + 1, g);
-            const Pair out = through(t, rule, in, block);
-            for (size_t i = 0; i < static_cast<size_t>(N); ++i)
-                ASSERT_NEAR(out.L[i], 0.0, 1e-12) << i;
-            for (size_t i = N; i < in.L.size(); ++i)
+    for (const int N : { 1024, 4096, 8192, 16384 })
+    {
+        SCOPED_TRACE(N);
+        const Pair in = noise(8 * static_cast<size_t>(N), 3);
+        for (const double g : { 1.0, 0.5 })
+            for (const int block : { 1, 100, 128, 4096 })
             {
-                ASSERT_NEAR(out.L[i], g * in.L[i - N], 1e-12) << "block " << block << " sample " << i;
-                ASSERT_NEAR(out.R[i], g * in.R[i - N], 1e-12) << "block " << block << " sample " << i;
+                ShortTimeTransform t;
+                t.build(N);
+                FixedRule rule(N / 2 + 1, g);
+                const Pair out = through(t, rule, in, block);
+                for (size_t i = 0; i < static_cast<size_t>(N); ++i)
+                    ASSERT_NEAR(out.L[i], 0.0, 1e-12) << i;
+                for (size_t i = static_cast<size_t>(N); i < in.L.size(); ++i)
+                {
+                    ASSERT_NEAR(out.L[i], g * in.L[i - N], 1e-12) << "block " << block << " sample " << i;
+                    ASSERT_NEAR(out.R[i], g * in.R[i - N], 1e-12) << "block " << block << " sample " << i;
+                }
+                EXPECT_EQ(rule.windows, static_cast<int>(in.L.size()) / (N / 4));
+                EXPECT_EQ(rule.silent, 0);
+                EXPECT_TRUE(rule.totalMatches);
             }
-            EXPECT_EQ(rule.windows, static_cast<int>(in.L.size()) / (N / 4));
-            EXPECT_EQ(rule.silent, 0);
-            EXPECT_TRUE(rule.totalMatches);
-        }
+    }
 }
 
 // An all-zero ring is not transformed: the rule hears of it as silent and the output stays 0.
