@@ -1,6 +1,7 @@
 #include "ProfileText.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -18,6 +19,32 @@ void appendNumber(std::string& out, double v)
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
     out.append(buf, res.ptr);
+}
+
+// A level the same way, without the general formatter, which was most of the cost of a saved
+// state: a float times 100 is exact in a double (24 significant bits times 100's seven), so its
+// hundredths are rounded once, to even on an exact tie as the formatter does. A negative value
+// keeps its sign when its hundredths round to zero, as there.
+void appendLevel(std::string& out, float level)
+{
+    const double hundredths = std::fabs(static_cast<double>(level)) * 100.0;
+    if (! (hundredths < 1e15))
+    {
+        appendNumber(out, static_cast<double>(level));
+        return;
+    }
+    auto n = static_cast<uint64_t>(std::nearbyint(hundredths));
+    char buf[24];
+    char* c = buf + sizeof buf;
+    for (int i = 0; i < 2; ++i, n /= 10)
+        *--c = static_cast<char>('0' + n % 10);
+    *--c = '.';
+    do
+        *--c = static_cast<char>('0' + n % 10);
+    while ((n /= 10) != 0);
+    if (std::signbit(level))
+        *--c = '-';
+    out.append(c, buf + sizeof buf);
 }
 
 // A field as writeText writes it: an optional minus, digits, a point and two decimals, at most
@@ -76,7 +103,7 @@ juce::String writeText(const float* db, double fs)
     for (int i = 0; i < PROFN; ++i)
     {
         out += ' ';
-        appendNumber(out, static_cast<double>(db[i]));
+        appendLevel(out, db[i]);
     }
     return juce::String::fromUTF8(out.data(), static_cast<int>(out.size()));
 }
