@@ -137,8 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     for (int k = 0; k < lines.size(); ++k)
     {
-        // Only an object can change what the engine does; the audio after any other line still
-        // varies the block size, but a window played after it would be one played before it.
+        // Only an object can change what the engine does: after any other line a short block
+        // still varies the block sizes, and a long one would replay what the windows already did.
         bool message = false;
         if (!upsetsJsonReader(lines[k]))
         {
