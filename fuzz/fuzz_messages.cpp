@@ -16,6 +16,7 @@
 namespace
 {
 constexpr int MAX_BLOCK = 256;
+constexpr int SHORT_BLOCK = 16;
 
 juce::var message(const char* json)
 {
@@ -136,9 +137,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     for (int k = 0; k < lines.size(); ++k)
     {
+        // Only an object can change what the engine does: after any other line a short block
+        // still varies the block sizes, and a long one would replay what the windows already did.
+        bool message = false;
         if (!upsetsJsonReader(lines[k]))
-            processor.engine->receive(juce::JSON::parse(lines[k]));
-        playBlock(1 + (lines[k].hashCode() & (MAX_BLOCK - 1)));
+        {
+            const auto parsed = juce::JSON::parse(lines[k]);
+            message = parsed.isObject();
+            processor.engine->receive(parsed);
+        }
+        playBlock(1 + (lines[k].hashCode() & (message ? MAX_BLOCK - 1 : SHORT_BLOCK - 1)));
         report();
         if (k % 4 == 3)
             processor.timerCallback();

@@ -140,9 +140,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         if (!hasProfileShape(after.toRawUTF8(), std::strlen(after.toRawUTF8())))
             fail("the kept profile's text is not a profile text");
-        engine.restoreText(after);
-        if (!same(engine.stateText(), after))
-            fail("the kept profile's text does not read back to itself");
+        // A text kept exactly as given has already been read back once: this read gave it.
+        const bool keptAsGiven = after.getNumBytesAsUTF8() == length && std::memcmp(after.toRawUTF8(), chars, length) == 0;
+        if (!keptAsGiven)
+        {
+            engine.restoreText(after);
+            if (!same(engine.stateText(), after))
+                fail("the kept profile's text does not read back to itself");
+        }
         playOneBlock();
     }
     if (changed)

@@ -1,6 +1,7 @@
 #include "ProfileText.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -18,6 +19,34 @@ void appendNumber(std::string& out, double v)
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
     out.append(buf, res.ptr);
+}
+
+// Room for a level written with two decimals: the largest float has 39 digits before the point.
+constexpr size_t LEVEL_ROOM = 48;
+
+// A level the same way, at `at`, without the general formatter, which was most of the cost of
+// a saved state: a float times 100 is exact in a double (24 significant bits times 100's seven),
+// so its hundredths are rounded once, to even on an exact tie as the formatter does. A negative
+// value keeps its sign when its hundredths round to zero, as there. Returns the end.
+char* writeLevel(char* at, float level)
+{
+    const double hundredths = std::fabs(static_cast<double>(level)) * 100.0;
+    if (! (hundredths < 1e15))
+        return std::to_chars(at, at + LEVEL_ROOM, static_cast<double>(level), std::chars_format::fixed, 2).ptr;
+    auto n = static_cast<uint64_t>(std::nearbyint(hundredths));
+    char buf[24];
+    char* c = buf + sizeof buf;
+    for (int i = 0; i < 2; ++i, n /= 10)
+        *--c = static_cast<char>('0' + n % 10);
+    *--c = '.';
+    do
+        *--c = static_cast<char>('0' + n % 10);
+    while ((n /= 10) != 0);
+    if (std::signbit(level))
+        *--c = '-';
+    const auto length = static_cast<size_t>(buf + sizeof buf - c);
+    std::memcpy(at, c, length);
+    return at + length;
 }
 
 // A field as writeText writes it: an optional minus, digits, a point and two decimals, at most
@@ -68,17 +97,18 @@ double readNumber(const char* start, const char* end)
 
 juce::String writeText(const float* db, double fs)
 {
-    std::string out;
-    out.reserve(static_cast<size_t>(TEXT_FIELDS) * 10);
-    out += TEXT_WORD;
+    std::string out = TEXT_WORD;
     out += ' ';
     appendNumber(out, fs);
+    const size_t head = out.size();
+    out.resize(head + PROFN * (LEVEL_ROOM + 1));
+    char* c = out.data() + head;
     for (int i = 0; i < PROFN; ++i)
     {
-        out += ' ';
-        appendNumber(out, static_cast<double>(db[i]));
+        *c++ = ' ';
+        c = writeLevel(c, db[i]);
     }
-    return juce::String::fromUTF8(out.data(), static_cast<int>(out.size()));
+    return juce::String::fromUTF8(out.data(), static_cast<int>(c - out.data()));
 }
 
 Update readText(const juce::String& text)

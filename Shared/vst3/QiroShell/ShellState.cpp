@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace qiro
@@ -26,6 +27,42 @@ bool holdsLaterInstruction(std::string_view text)
         from = end == std::string_view::npos ? text.size() : end + 2;
     }
     return from != std::string_view::npos && text.find("<?", from) != std::string_view::npos;
+}
+
+// Where a saved state's XML is written: the XML writer hands its text over one byte per call,
+// which a memory stream checks, grows and copies one at a time; here each is one append.
+class StateBytes final : public juce::OutputStream
+{
+public:
+    void flush() override {}
+    bool setPosition(juce::int64) override { return false; }
+    juce::int64 getPosition() override { return (juce::int64) bytes.size(); }
+    bool write(const void* data, size_t n) override
+    {
+        bytes.append(static_cast<const char*>(data), n);
+        return true;
+    }
+    bool writeByte(char byte) override
+    {
+        bytes.push_back(byte);
+        return true;
+    }
+
+    std::string bytes;
+};
+
+// The framework's binary XML block (its magic number, the text's length, the text on one line
+// and a terminating zero), byte for byte as the framework writes it.
+void writeStateBlock(const juce::XmlElement& xml, juce::MemoryBlock& dest)
+{
+    StateBytes out;
+    out.writeInt((int) STATE_MAGIC);
+    out.writeInt(0);
+    xml.writeTo(out, juce::XmlElement::TextFormat().singleLine());
+    out.writeByte(0);
+    const auto length = juce::ByteOrder::swapIfBigEndian((uint32_t) (out.bytes.size() - 9));
+    std::memcpy(out.bytes.data() + 4, &length, sizeof length);
+    dest.replaceAll(out.bytes.data(), out.bytes.size());
 }
 
 // The framework's binary XML block, read defensively: a length field larger than the data
@@ -72,7 +109,7 @@ void ShellProcessor::getStateInformation(juce::MemoryBlock& dest)
     state.setProperty("eng", engine->stateText(), nullptr);
 
     if (auto xml = state.createXml())
-        copyXmlToBinary(*xml, dest);
+        writeStateBlock(*xml, dest);
 }
 
 void ShellProcessor::setStateInformation(const void* data, int size)

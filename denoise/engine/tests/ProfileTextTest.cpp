@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -101,6 +103,38 @@ TEST(ProfileText, RoundsLikePrintfWithTwoDecimals)
         std::snprintf(expected, sizeof expected, "%.2f", static_cast<double>(static_cast<float>(v)));
         EXPECT_EQ(fields[2], expected) << v;
     }
+}
+
+// Levels have a formatter of their own; across their range, on every exact tie and beside it, and
+// beyond it, it writes what the general one does.
+TEST(ProfileText, LevelsWriteLikePrintfAcrossTheirRangeAndBeyond)
+{
+    std::vector<float> levels { 0.0f, -0.0f, -1e-9f, 1e-9f, -0.005f, 0.005f, 1e7f, -123456.78f, 3e38f,
+                                -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity() };
+    for (int eighths = -1600 * 2; eighths <= 480 * 2; ++eighths)
+    {
+        const float tie = static_cast<float>(eighths) / 8.0f;
+        levels.insert(levels.end(), { tie, std::nextafter(tie, -1e9f), std::nextafter(tie, 1e9f) });
+    }
+    for (float v = -200.0f; v <= 60.0f; v = std::nextafter(v + 0.00037f, 1e9f))
+        levels.push_back(v);
+    levels.resize((levels.size() / PROFN + 1) * PROFN, 1.0f);
+
+    int mismatches = 0;
+    for (size_t from = 0; from < levels.size(); from += PROFN)
+    {
+        const auto fields = splitAtSpaces(writeText(levels.data() + from, 48000.0).toStdString());
+        ASSERT_EQ(static_cast<int>(fields.size()), TEXT_FIELDS);
+        for (int i = 0; i < PROFN; ++i)
+        {
+            const float v = levels[from + static_cast<size_t>(i)];
+            char expected[64];
+            std::snprintf(expected, sizeof expected, "%.2f", static_cast<double>(v));
+            if (fields[static_cast<size_t>(i) + 2] != expected && ++mismatches < 10)
+                ADD_FAILURE() << v << " written " << fields[static_cast<size_t>(i) + 2] << ", not " << expected;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(ProfileText, ReadsBackTheLevelsToAHundredthOfADecibel)

@@ -103,6 +103,41 @@ TEST(ShellState, FreshRoundTrip)
     EXPECT_EQ(b.processor.stateSerial.load(), 1);
 }
 
+// The block is written by a stream of our own; it must stay the framework's, byte for byte, for
+// text that the XML writer escapes, spells out or keeps, short and long.
+TEST(ShellState, SavedBlockIsTheFrameworksOwn)
+{
+    juce::String longText;
+    for (int i = 0; i < 3000; ++i)
+        longText << "-" << i << ".25 ";
+    const struct
+    {
+        const char* what;
+        juce::String ui, eng;
+        double scale;
+    } cases[] = {
+        { "fresh", {}, {}, 0.0 },
+        { "markup", "<a href=\"x\">&amp; 'b' > c</a>", "qiroprof1 48000.00", 1.25 },
+        { "line ends and controls", juce::String("l1\nl2\r\n\tend") + juce::String::charToString(1), "a\nb", 0.0 },
+        { "beyond ASCII", juce::String::fromUTF8("d\xc3\xa9j\xc3\xa0 \xf0\x9f\x8e\xb5"), {}, 2.0 },
+        { "long", longText.substring(0, qiro::ShellProcessor::MAX_UI_TEXT), longText, 0.0 },
+    };
+    for (const auto& c : cases)
+    {
+        Shell a;
+        a.processor.setUiText(c.ui);
+        a.log->text = c.eng;
+        a.processor.winScale = c.scale;
+        const auto block = save(a.processor);
+        const auto xml = xmlOf(block);
+        ASSERT_NE(xml, nullptr) << c.what;
+        EXPECT_EQ(xml->getStringAttribute("eng"), c.eng) << c.what;
+        juce::MemoryBlock framework;
+        juce::AudioProcessor::copyXmlToBinary(*xml, framework);
+        EXPECT_TRUE(block == framework) << c.what << ": " << block.toString() << " / " << framework.toString();
+    }
+}
+
 TEST(ShellState, ChangedValuesTravel)
 {
     Shell a, b;
