@@ -4,7 +4,10 @@
 #   1. the runtime library names (the unversioned ones exist only with the -dev packages);
 #   2. the pipe thread waits in poll instead of spinning with a zero timeout;
 #   3. end of file on the pipe is an error, so neither side spins on a dead peer;
-#   4. a write to a dead child's pipe does not raise SIGPIPE in the host.
+#   4. a write to a dead child's pipe does not raise SIGPIPE in the host;
+#   5. a child that has not quit 1.5 s after it was asked is ended once, by SIGTERM and then
+#      SIGKILL, and reaped: the old loop sent SIGTERM until the child had *exited*, which a child
+#      ended by the signal never does, so a busy web view made closing its window spin forever.
 include(${CMAKE_CURRENT_LIST_DIR}/QiroPatch.cmake)
 qiro_patch_read(juce_gui_extra "native/juce_linux_X11_WebBrowserComponent.cpp" source)
 
@@ -83,5 +86,32 @@ qiro_patch(source
 
         pthread_sigmask (SIG_SETMASK, &previousMask, nullptr);
     }]])
+
+qiro_patch(source
+    [[                for (;;)
+                {
+                    kill (childProcess, SIGTERM);
+                    waitpid (childProcess, &status, 0);
+
+                    if (WIFEXITED (status))
+                        break;
+                }]]
+    [[                kill (childProcess, SIGTERM);
+                result = waitpid (childProcess, &status, WNOHANG);
+
+                for (int i = 0; i < 10 && result == 0; ++i)
+                {
+                    Thread::sleep (100);
+                    result = waitpid (childProcess, &status, WNOHANG);
+                }
+
+                if (result == 0)
+                {
+                    kill (childProcess, SIGKILL);
+
+                    while (waitpid (childProcess, &status, 0) == -1 && errno == EINTR)
+                    {
+                    }
+                }]])
 
 qiro_patch_write(juce_gui_extra "native/juce_linux_X11_WebBrowserComponent.cpp" "${source}")

@@ -40,6 +40,8 @@
     const DRIFT_STEP_MS = 1000;
     const LEVEL_QUIET = 1e-4;
     const FOG_SETTLED = 0.0002;
+    // Engine values (dB) this close to what the face holds no longer move it.
+    const DATA_MOVED = 0.01;
 
     function clamp(x, lo, hi) {
         return Math.min(hi, Math.max(lo, x));
@@ -152,6 +154,23 @@
             S.got = true;
         }
         if (x.live !== false) S.at = now;
+    }
+
+    // Whether engine data would move anything the face shows: a level above silence, or a
+    // reading or band the face has not yet taken. Audio that flows and carries nothing (a host
+    // whose transport stands, a stand-alone with its input muted) sends the same data again and
+    // again, and the face may rest through it as it does without data.
+    function stirs(S, x) {
+        if (!x || typeof x !== "object") return false;
+        if (x.inPk > LEVEL_QUIET || x.outPk > LEVEL_QUIET) return true;
+        if (Number.isFinite(x.reduction) && Math.abs(x.reduction - S.red) > DATA_MOVED) return true;
+        if (!bands(x.sNoise) || !bands(x.sGain)) return false;
+        if (!S.got) return true;
+        const apart = (v, held) => Number.isFinite(v) && Math.abs(v - held) > DATA_MOVED;
+        for (let b = 0; b < NB; b++) {
+            if (apart(x.sNoise[b], S.noise[b]) || apart(x.sGain[b], S.gain[b])) return true;
+        }
+        return false;
     }
 
     // One frame of the fog's drift towards what the engine (or, without it, the knobs) says;
@@ -603,12 +622,17 @@
         let resting = 0;
         let clockAt = performance.now();
         let clock = clockAt;
+        let shownRed = 0;
 
-        // Engine data that is live wakes a resting loop; data that is not changes nothing drawn.
+        // Engine data that is live wakes a resting loop when it starts or would move something;
+        // data that is not changes nothing drawn.
         function take(x) {
+            const now = performance.now();
             const at = S.at;
-            ingest(S, x, performance.now());
-            if (S.at !== at) wake();
+            const fresh = !(at > 0 && now - at < LIVE_MS);
+            const stirring = stirs(S, x);
+            ingest(S, x, now);
+            if (S.at !== at && (fresh || stirring)) wake();
         }
 
         function wake() {
@@ -658,7 +682,9 @@
             k.meter(meters.cut, shown / 40);
             const text = readingText(shown);
             if (lifted.textContent !== text) lifted.textContent = text;
-            const quiet = !playing && !moving && !settling && S.lev < LEVEL_QUIET && S.inLev < LEVEL_QUIET;
+            const quiet = !moving && !settling && S.lev < LEVEL_QUIET && S.inLev < LEVEL_QUIET
+                && Math.abs(shown - shownRed) < DATA_MOVED && !(preview && preview.preview.playing);
+            shownRed = shown;
             if (mayRest(pace, quiet)) resting = setTimeout(draw, REST_MS);
             else window.requestAnimationFrame(draw);
         }
@@ -678,7 +704,7 @@
     window.DenoiseVarn = {
         NB, STEP, buildScene, heightAt, fogDensity, morningDensity, knobRest, readingText, meterShare,
         createState, ingest, stepFog, drawScene, createShown, moved, mustRepaint, markShown, STILL_MS, makeLayers,
-        ridgeRows, createPace, mayRest, QUIET_FRAMES, REST_MS, advanceClock, DRIFT_STEP_MS,
+        ridgeRows, createPace, mayRest, QUIET_FRAMES, REST_MS, advanceClock, DRIFT_STEP_MS, stirs,
         addTapeHiss, bellTune, bells, drums,
     };
 

@@ -230,3 +230,29 @@ test("the drift's clock keeps the wall clock's pace at the display's rate and st
     for (const c of cases) assert.ok(Math.abs(D.advanceClock(50, c.last, c.now) - 50 - c.moved) < 1e-9, c.what);
     assert.ok(D.DRIFT_STEP_MS <= 1000, "a resting repaint moves the fog no further than a second of drift");
 });
+
+test("engine data stirs a resting face only when it would move something", () => {
+    const held = () => {
+        const S = D.createState();
+        for (let i = 0; i < 100; i++) D.ingest(S, { reduction: 6, sNoise: bands(-80), sGain: bands(-6), live: true }, i);
+        return S;
+    };
+    const still = { reduction: 6, inPk: 0, outPk: 0, sNoise: bands(-80), sGain: bands(-6), live: true };
+    const cases = [
+        { what: "the same data again", x: still, stirs: false },
+        { what: "a level above silence", x: { ...still, inPk: 0.01 }, stirs: true },
+        { what: "an output level", x: { ...still, outPk: 0.01 }, stirs: true },
+        { what: "another reading", x: { ...still, reduction: 6.5 }, stirs: true },
+        { what: "one band's noise", x: { ...still, sNoise: bands((b) => (b === 40 ? -70 : -80)) }, stirs: true },
+        { what: "one band's gain", x: { ...still, sGain: bands((b) => (b === 95 ? -3 : -6)) }, stirs: true },
+        { what: "a difference too small to see", x: { ...still, reduction: 6.001, sNoise: bands(-80.001) }, stirs: false },
+        { what: "values the face ignores", x: { ...still, sNoise: bands(-Infinity), sGain: bands(NaN) }, stirs: false },
+        { what: "no bands", x: { reduction: 6 }, stirs: false },
+        { what: "junk", x: null, stirs: false },
+    ];
+    for (const c of cases) assert.strictEqual(D.stirs(held(), c.x), c.stirs, c.what);
+    assert.ok(D.stirs(D.createState(), still), "the first data always stirs");
+    const S = D.createState();
+    D.ingest(S, still, 0);
+    assert.ok(D.stirs(S, still), "data the face is still moving towards stirs it");
+});
