@@ -52,6 +52,22 @@ protected:
         EXPECT_EQ(*status, 0) << app.output();
     }
 
+    // The window's geometry once it holds still: a window just mapped may still be taking its
+    // size on a loaded machine.
+    auto settledGeometry(const juce::String& window)
+    {
+        auto last = session.geometry(window);
+        for (int i = 0; i < 20; ++i)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            const auto now = session.geometry(window);
+            if (now && last && now->width == last->width && now->height == last->height)
+                return now;
+            last = now;
+        }
+        return last;
+    }
+
     void click(const juce::String& window, int x, int y)
     {
         session.run({ "xdotool", "mousemove", "--window", window, juce::String(x), juce::String(y) });
@@ -261,7 +277,7 @@ TEST_F(Standalone, FirstStartMutesAndAQuitBySignalKeepsEverything)
     juce::String window;
     auto app = start(window);
     ASSERT_FALSE(window.isEmpty());
-    const auto muted = session.geometry(window);
+    const auto muted = settledGeometry(window);
     ASSERT_TRUE(muted.has_value());
 
     // The notice is a strip across the top of the content; its button sits at the right.
@@ -285,7 +301,7 @@ TEST_F(Standalone, FirstStartMutesAndAQuitBySignalKeepsEverything)
     unmuted.set("shouldMuteInput", "0");
     writeSettings(unmuted);
     auto again = start(window);
-    const auto plain = session.geometry(window);
+    const auto plain = settledGeometry(window);
     ASSERT_TRUE(plain.has_value());
     EXPECT_EQ(muted->height - plain->height, 30) << "the feedback notice should show only while muted";
     quitWith(*again, SIGINT);
@@ -316,7 +332,7 @@ TEST_F(Standalone, RestoresItsStateAndPositionAndKeepsChangesMadeWhileRunning)
     // The stored state and position are taken up...
     auto second = start(window);
     ASSERT_FALSE(window.isEmpty());
-    const auto placed = session.geometry(window);
+    const auto placed = settledGeometry(window);
     ASSERT_TRUE(placed.has_value());
     EXPECT_EQ(placed->x, 210);
     EXPECT_EQ(placed->y, 120);
@@ -340,7 +356,7 @@ TEST_F(Standalone, RestoresItsStateAndPositionAndKeepsChangesMadeWhileRunning)
     // A change while running: Options, then "Reset to default state" (the menu's last entry).
     auto third = start(window);
     ASSERT_FALSE(window.isEmpty());
-    const auto at = session.geometry(window);
+    const auto at = settledGeometry(window);
     ASSERT_TRUE(at.has_value());
     EXPECT_EQ(at->x, 260);
     // The reset reaches the settings file within seconds; the quit by signal must keep it.
