@@ -1,6 +1,7 @@
 #include "PageJson.h"
 
 #include <cctype>
+#include <cstring>
 #include <string_view>
 
 namespace qiro
@@ -189,8 +190,9 @@ bool isSafeJson(const char* text, size_t size, int maxDepth)
 
 juce::var parsePageJson(const juce::String& text)
 {
+    // A String ends at its first zero byte, so strlen finds its length without decoding it.
     const auto utf8 = text.toRawUTF8();
-    const auto size = text.getNumBytesAsUTF8();
+    const auto size = std::strlen(utf8);
     if (!isSafeJson(utf8, size))
         return {};
     juce::var result;
