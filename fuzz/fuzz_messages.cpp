@@ -1,9 +1,11 @@
-// Page messages, as any text: each line is parsed as JSON and handed to the product's engine,
-// with blocks of audio, meter records, idle calls and state saves in between. Nothing may
-// crash and the output stays finite and bounded.
+// Page messages, as any text: each line is parsed as the page's messages are (strict JSON,
+// checked before JUCE's reader sees it, so a refused line costs no exception) and handed to the
+// product's engine, with blocks of audio, meter records, idle calls and the engine's part of a
+// state save in between. Nothing may crash and the output stays finite and bounded.
 //
 // Every input meets the engine alike: after it, LEARN and LISTEN are switched off, the profile
 // is cleared and whatever that posted is collected and reported.
+#include "Shared/vst3/QiroShell/PageJson.h"
 #include "Shared/vst3/QiroShell/ShellProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -12,6 +14,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <string_view>
 
 namespace
 {
@@ -20,7 +24,7 @@ constexpr int SHORT_BLOCK = 16;
 
 juce::var message(const char* json)
 {
-    return juce::JSON::parse(json);
+    return qiro::parsePageJson(json);
 }
 
 // Made once and kept for the whole run. The fuzzer may end the process from anywhere, so this
@@ -32,6 +36,9 @@ struct Run
     juce::AudioBuffer<float> noise { 2, MAX_BLOCK };
     juce::AudioBuffer<float> buffer { 2, MAX_BLOCK };
     juce::MidiBuffer midi;
+    // The meter's record, filled again by every report: its names stay and only their values
+    // change, as a page that keeps one snapshot would see. Nothing here reads it back.
+    juce::DynamicObject record;
     const juce::var learnOff = message(R"({"type":"set","k":"learn","v":false})");
     const juce::var listenOff = message(R"({"type":"set","k":"listen","v":false})");
     const juce::var clearProfile = message(R"({"type":"profile","clear":true})");
@@ -42,38 +49,6 @@ void fail(const char* what)
 {
     std::fprintf(stderr, "fuzz_messages: %s\n", what);
     std::abort();
-}
-
-// JUCE 7.0.5's JSON reader has faults of its own that stop the sanitizers before the engine is
-// reached: a run of 19 or more digits overflows a signed 64-bit integer, an exponent of 10 or
-// more digits overflows an int, and a number cut off by the end of the text ("-" last) is read
-// past that end. Page messages are objects, so lines are kept only when they end with a closing
-// bracket and hold no such digit run.
-bool upsetsJsonReader(const juce::String& line)
-{
-    const char* const begin = line.toRawUTF8();
-    const char* end = begin + line.getNumBytesAsUTF8();
-    while (end != begin && (end[-1] == ' ' || (end[-1] >= '\t' && end[-1] <= '\r')))
-        --end;
-    // Other white space is more than one byte; the reader's own trimming decides then.
-    const auto last = end != begin && (unsigned char) end[-1] >= 0x80 ? line.trimEnd().getLastCharacter()
-                                                                       : (end != begin ? end[-1] : 0);
-    if (last != '}' && last != ']')
-        return true;
-    int digits = 0;
-    bool exponent = false;
-    for (const char* p = begin; *p != 0; ++p)
-    {
-        if (*p >= '0' && *p <= '9')
-        {
-            if (++digits >= (exponent ? 10 : 19))
-                return true;
-            continue;
-        }
-        exponent = *p == 'e' || *p == 'E' || (exponent && (*p == '+' || *p == '-'));
-        digits = 0;
-    }
-    return false;
 }
 
 void playBlock(int n)
@@ -94,8 +69,7 @@ void playBlock(int n)
 
 void report()
 {
-    juce::DynamicObject record;
-    run->processor.engine->meter(record);
+    run->processor.engine->meter(run->record);
 }
 
 // A LEARN that ends may keep a profile, so the profile is cleared after its outcome is in; a
@@ -139,22 +113,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         // Only an object can change what the engine does: after any other line a short block
         // still varies the block sizes, and a long one would replay what the windows already did.
-        bool message = false;
-        if (!upsetsJsonReader(lines[k]))
-        {
-            const auto parsed = juce::JSON::parse(lines[k]);
-            message = parsed.isObject();
-            processor.engine->receive(parsed);
-        }
-        playBlock(1 + (lines[k].hashCode() & (message ? MAX_BLOCK - 1 : SHORT_BLOCK - 1)));
+        const auto parsed = qiro::parsePageJson(lines[k]);
+        const bool message = parsed.isObject();
+        processor.engine->receive(parsed);
+        const auto hash = std::hash<std::string_view>()(lines[k].toRawUTF8());
+        playBlock(1 + static_cast<int>(hash & (message ? MAX_BLOCK - 1 : SHORT_BLOCK - 1)));
         report();
         if (k % 4 == 3)
             processor.timerCallback();
+        // What a save asks of the engine; the rest of a save does not depend on the messages
+        // and is fuzz_state's to check.
         if (k % 8 == 7)
-        {
-            juce::MemoryBlock state;
-            processor.getStateInformation(state);
-        }
+            processor.engine->stateText();
     }
     settle();
     return 0;
