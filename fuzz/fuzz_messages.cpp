@@ -19,7 +19,9 @@
 
 namespace
 {
-constexpr int MAX_BLOCK = 256;
+// The host's largest block: past the frame's 128-sample chunk, so that blocks up to it are split
+// and the largest is reached, yet short enough that most lines do not play a whole hop.
+constexpr int MAX_BLOCK = 160;
 constexpr int SHORT_BLOCK = 16;
 
 juce::var message(const char* json)
@@ -117,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const bool message = parsed.isObject();
         processor.engine->receive(parsed);
         const auto hash = std::hash<std::string_view>()(lines[k].toRawUTF8());
-        playBlock(1 + static_cast<int>(hash & (message ? MAX_BLOCK - 1 : SHORT_BLOCK - 1)));
+        playBlock(1 + static_cast<int>(hash % (message ? MAX_BLOCK : SHORT_BLOCK)));
         report();
         if (k % 4 == 3)
             processor.timerCallback();

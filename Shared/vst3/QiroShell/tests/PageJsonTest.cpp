@@ -70,3 +70,19 @@ TEST(PageJson, ParsesOnlyWhatIsSafe)
     const auto big = qiro::parsePageJson("{\"t\":\"ui\",\"v\":\"" + juce::String::repeatedString("a", 60000) + "\"}");
     EXPECT_EQ(big["v"].toString().length(), 60000);
 }
+
+// The scanner is given the text's length in bytes: characters of two to four bytes count whole,
+// wherever they fall, or a message is cut short or read past its end.
+TEST(PageJson, ReadsTextWithWideCharactersWhole)
+{
+    const char* const wide[] = { "\xc3\xa9", "\xe9\x9f\xb3", "\xf0\x9f\x8e\xb5" };
+    for (const char* c : wide)
+    {
+        const auto w = juce::String::fromUTF8(c);
+        const auto v = qiro::parsePageJson("{\"t\":\"ui\",\"v\":\"" + w + "x" + w + "\"}");
+        ASSERT_TRUE(v.isObject()) << c;
+        EXPECT_EQ(v["v"].toString(), w + "x" + w);
+        EXPECT_TRUE(qiro::parsePageJson("{\"t\":\"ui\",\"v\":\"" + w + "\"}" + w).isVoid()) << c;
+        EXPECT_TRUE(qiro::parsePageJson("{\"t\":\"ui\",\"v\":\"" + w).isVoid()) << c;
+    }
+}
