@@ -86,3 +86,29 @@ TEST(PageJson, ReadsTextWithWideCharactersWhole)
         EXPECT_TRUE(qiro::parsePageJson("{\"t\":\"ui\",\"v\":\"" + w).isVoid()) << c;
     }
 }
+
+// A message as the bridge hands it over, as bytes: read as its text would be, and refused when
+// it is not valid UTF-8 or holds a zero byte, which would end its text early.
+TEST(PageJson, ReadsBytesAsTheirText)
+{
+    using namespace std::string_literals;
+    const std::pair<std::string, bool> cases[] = {
+        { R"({"t":"grab","id":"bypass","v":true})", true },
+        { "{\"t\":\"ui\",\"v\":\"\xe9\x9f\xb3\xf0\x9f\x8e\xb5\"}", true },
+        { R"([1,2.5e3,"x\n"])", true },
+        { "{\"t\":\"ui\",\"v\":\"\xe9\x9f\"}", false },
+        { "{\"t\":\"ui\",\"v\":\"\xff\"}", false },
+        { "{\"t\":\"ui\"}\0{\"t\":\"x\"}"s, false },
+        { "{\"t\":\"ui\",\"v\":\"a\0b\"}"s, false },
+        { R"({"v":12345678901234567890})", false },
+        { "", false },
+    };
+    for (const auto& [bytes, ok] : cases)
+    {
+        const auto v = qiro::parsePageJson(bytes.data(), bytes.size());
+        EXPECT_EQ(!v.isVoid(), ok) << bytes;
+        const auto text = juce::String::fromUTF8(bytes.data(), (int) bytes.size());
+        if (ok)
+            EXPECT_EQ(juce::JSON::toString(v), juce::JSON::toString(qiro::parsePageJson(text)));
+    }
+}
