@@ -1,7 +1,8 @@
-// Page messages, as any text: each line is parsed as the page's messages are (strict JSON,
-// checked before JUCE's reader sees it, so a refused line costs no exception) and handed to the
-// product's engine, with blocks of audio, meter records, idle calls and the engine's part of a
-// state save in between. Nothing may crash and the output stays finite and bounded.
+// Page messages, as any bytes: each line is parsed as the page's messages are (valid UTF-8 and
+// strict JSON, checked before JUCE's reader sees it, so a refused line costs no exception) and
+// handed to the product's engine, with blocks of audio, meter records, idle calls and the
+// engine's part of a state save after each message. Nothing may crash and the output stays
+// finite and bounded.
 //
 // Every input meets the engine alike: after it, LEARN and LISTEN are switched off, the profile
 // is cleared and whatever that posted is collected and reported.
@@ -14,13 +15,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string_view>
 
 namespace
 {
 // The host's largest block: past the frame's 128-sample chunk, so that blocks up to it are split
-// and the largest is reached, yet short enough that most lines do not play a whole hop.
+// and the largest is reached. One message in four is followed by a block up to it, the rest by
+// a short one: a window (every 512 samples) comes every twenty messages or so, and costs more
+// under the sanitizers than everything else a message drives.
 constexpr int MAX_BLOCK = 160;
 constexpr int SHORT_BLOCK = 16;
 
@@ -74,6 +78,20 @@ void report()
     run->processor.engine->meter(run->record);
 }
 
+// What follows the k-th message: a block, a meter record, every fourth an idle call and every
+// eighth the engine's part of a save (the rest of a save does not depend on the messages and is
+// fuzz_state's to check).
+void respond(int k, size_t hash)
+{
+    const auto most = hash % 4 == 0 ? MAX_BLOCK : SHORT_BLOCK;
+    playBlock(1 + static_cast<int>(hash / 4 % most));
+    report();
+    if (k % 4 == 3)
+        run->processor.timerCallback();
+    if (k % 8 == 7)
+        run->processor.engine->stateText();
+}
+
 // A LEARN that ends may keep a profile, so the profile is cleared after its outcome is in; a
 // request for the profile that meets a fresh outcome waits for the report after it.
 void settle()
@@ -103,31 +121,27 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // The page's messages arrive as valid text.
-    const auto* chars = reinterpret_cast<const char*>(data);
-    if (!juce::CharPointer_UTF8::isValidString(chars, (int) size))
-        return 0;
-    const auto text = juce::String::fromUTF8(chars, (int) size);
-    const auto lines = juce::StringArray::fromLines(text);
+    const auto* text = reinterpret_cast<const char*>(data);
+    const auto* const end = text + size;
     auto& processor = run->processor;
+    int messages = 0;
 
-    for (int k = 0; k < lines.size(); ++k)
+    // Each line is one message as the page sends it, bytes and all.
+    for (const char* line = text; line != end;)
     {
-        // Only an object can change what the engine does: after any other line a short block
-        // still varies the block sizes, and a long one would replay what the windows already did.
-        const auto parsed = qiro::parsePageJson(lines[k]);
-        const bool message = parsed.isObject();
+        const auto* stop = static_cast<const char*>(std::memchr(line, '\n', static_cast<size_t>(end - line)));
+        const auto length = static_cast<size_t>((stop != nullptr ? stop : end) - line);
+        const auto parsed = qiro::parsePageJson(line, length);
         processor.engine->receive(parsed);
-        const auto hash = std::hash<std::string_view>()(lines[k].toRawUTF8());
-        playBlock(1 + static_cast<int>(hash % (message ? MAX_BLOCK : SHORT_BLOCK)));
-        report();
-        if (k % 4 == 3)
-            processor.timerCallback();
-        // What a save asks of the engine; the rest of a save does not depend on the messages
-        // and is fuzz_state's to check.
-        if (k % 8 == 7)
-            processor.engine->stateText();
+        // Only an object can change what the engine does, so only an object is followed by audio
+        // and the rest: any other line costs its scan alone. An object that asks for nothing
+        // ("{}") still plays a block, so blocks in a row stay within reach.
+        if (parsed.isObject())
+            respond(messages++, std::hash<std::string_view>()({ line, length }));
+        line = stop != nullptr ? stop + 1 : end;
     }
-    settle();
+    // No message, nothing to put back.
+    if (messages > 0)
+        settle();
     return 0;
 }
