@@ -1,9 +1,12 @@
-// Page messages, as any text: each line is parsed as JSON and handed to the product's engine,
-// with blocks of audio, meter records, idle calls and state saves in between. Nothing may
-// crash and the output stays finite and bounded.
+// Page messages, as any bytes: each line is parsed as the page's messages are (valid UTF-8 and
+// strict JSON, checked before JUCE's reader sees it, so a refused line costs no exception) and
+// handed to the product's engine, with blocks of audio, meter records, idle calls and the
+// engine's part of a state save after each message. Nothing may crash and the output stays
+// finite and bounded.
 //
 // Every input meets the engine alike: after it, LEARN and LISTEN are switched off, the profile
 // is cleared and whatever that posted is collected and reported.
+#include "Shared/vst3/QiroShell/PageJson.h"
 #include "Shared/vst3/QiroShell/ShellProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -12,15 +15,22 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string_view>
 
 namespace
 {
-constexpr int MAX_BLOCK = 256;
+// The host's largest block: past the frame's 128-sample chunk, so that blocks up to it are split
+// and the largest is reached. One message in four is followed by a block up to it, the rest by
+// a short one: a window (every 512 samples) comes every twenty messages or so, and costs more
+// under the sanitizers than everything else a message drives.
+constexpr int MAX_BLOCK = 160;
 constexpr int SHORT_BLOCK = 16;
 
 juce::var message(const char* json)
 {
-    return juce::JSON::parse(json);
+    return qiro::parsePageJson(json);
 }
 
 // Made once and kept for the whole run. The fuzzer may end the process from anywhere, so this
@@ -32,6 +42,9 @@ struct Run
     juce::AudioBuffer<float> noise { 2, MAX_BLOCK };
     juce::AudioBuffer<float> buffer { 2, MAX_BLOCK };
     juce::MidiBuffer midi;
+    // The meter's record, filled again by every report: its names stay and only their values
+    // change, as a page that keeps one snapshot would see. Nothing here reads it back.
+    juce::DynamicObject record;
     const juce::var learnOff = message(R"({"type":"set","k":"learn","v":false})");
     const juce::var listenOff = message(R"({"type":"set","k":"listen","v":false})");
     const juce::var clearProfile = message(R"({"type":"profile","clear":true})");
@@ -42,38 +55,6 @@ void fail(const char* what)
 {
     std::fprintf(stderr, "fuzz_messages: %s\n", what);
     std::abort();
-}
-
-// JUCE 7.0.5's JSON reader has faults of its own that stop the sanitizers before the engine is
-// reached: a run of 19 or more digits overflows a signed 64-bit integer, an exponent of 10 or
-// more digits overflows an int, and a number cut off by the end of the text ("-" last) is read
-// past that end. Page messages are objects, so lines are kept only when they end with a closing
-// bracket and hold no such digit run.
-bool upsetsJsonReader(const juce::String& line)
-{
-    const char* const begin = line.toRawUTF8();
-    const char* end = begin + line.getNumBytesAsUTF8();
-    while (end != begin && (end[-1] == ' ' || (end[-1] >= '\t' && end[-1] <= '\r')))
-        --end;
-    // Other white space is more than one byte; the reader's own trimming decides then.
-    const auto last = end != begin && (unsigned char) end[-1] >= 0x80 ? line.trimEnd().getLastCharacter()
-                                                                       : (end != begin ? end[-1] : 0);
-    if (last != '}' && last != ']')
-        return true;
-    int digits = 0;
-    bool exponent = false;
-    for (const char* p = begin; *p != 0; ++p)
-    {
-        if (*p >= '0' && *p <= '9')
-        {
-            if (++digits >= (exponent ? 10 : 19))
-                return true;
-            continue;
-        }
-        exponent = *p == 'e' || *p == 'E' || (exponent && (*p == '+' || *p == '-'));
-        digits = 0;
-    }
-    return false;
 }
 
 void playBlock(int n)
@@ -94,8 +75,21 @@ void playBlock(int n)
 
 void report()
 {
-    juce::DynamicObject record;
-    run->processor.engine->meter(record);
+    run->processor.engine->meter(run->record);
+}
+
+// What follows the k-th message: a block, a meter record, every fourth an idle call and every
+// eighth the engine's part of a save (the rest of a save does not depend on the messages and is
+// fuzz_state's to check).
+void respond(int k, size_t hash)
+{
+    const auto most = hash % 4 == 0 ? MAX_BLOCK : SHORT_BLOCK;
+    playBlock(1 + static_cast<int>(hash / 4 % most));
+    report();
+    if (k % 4 == 3)
+        run->processor.timerCallback();
+    if (k % 8 == 7)
+        run->processor.engine->stateText();
 }
 
 // A LEARN that ends may keep a profile, so the profile is cleared after its outcome is in; a
@@ -127,35 +121,27 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // The page's messages arrive as valid text.
-    const auto* chars = reinterpret_cast<const char*>(data);
-    if (!juce::CharPointer_UTF8::isValidString(chars, (int) size))
-        return 0;
-    const auto text = juce::String::fromUTF8(chars, (int) size);
-    const auto lines = juce::StringArray::fromLines(text);
+    const auto* text = reinterpret_cast<const char*>(data);
+    const auto* const end = text + size;
     auto& processor = run->processor;
+    int messages = 0;
 
-    for (int k = 0; k < lines.size(); ++k)
+    // Each line is one message as the page sends it, bytes and all.
+    for (const char* line = text; line != end;)
     {
-        // Only an object can change what the engine does: after any other line a short block
-        // still varies the block sizes, and a long one would replay what the windows already did.
-        bool message = false;
-        if (!upsetsJsonReader(lines[k]))
-        {
-            const auto parsed = juce::JSON::parse(lines[k]);
-            message = parsed.isObject();
-            processor.engine->receive(parsed);
-        }
-        playBlock(1 + (lines[k].hashCode() & (message ? MAX_BLOCK - 1 : SHORT_BLOCK - 1)));
-        report();
-        if (k % 4 == 3)
-            processor.timerCallback();
-        if (k % 8 == 7)
-        {
-            juce::MemoryBlock state;
-            processor.getStateInformation(state);
-        }
+        const auto* stop = static_cast<const char*>(std::memchr(line, '\n', static_cast<size_t>(end - line)));
+        const auto length = static_cast<size_t>((stop != nullptr ? stop : end) - line);
+        const auto parsed = qiro::parsePageJson(line, length);
+        processor.engine->receive(parsed);
+        // Only an object can change what the engine does, so only an object is followed by audio
+        // and the rest: any other line costs its scan alone. An object that asks for nothing
+        // ("{}") still plays a block, so blocks in a row stay within reach.
+        if (parsed.isObject())
+            respond(messages++, std::hash<std::string_view>()({ line, length }));
+        line = stop != nullptr ? stop + 1 : end;
     }
-    settle();
+    // No message, nothing to put back.
+    if (messages > 0)
+        settle();
     return 0;
 }

@@ -45,7 +45,8 @@ void ProfileExchange::restoreText(const juce::String& text)
 
 void ProfileExchange::message(const juce::var& msg)
 {
-    const auto& type = msg["type"];
+    static const juce::Identifier typeKey("type");
+    const auto& type = msg[typeKey];
     if (type.isString() && type.toString() == "wantProfile")
     {
         requestProfile();

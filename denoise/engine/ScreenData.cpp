@@ -38,17 +38,20 @@ void ScreenData::report(juce::DynamicObject& record)
 {
     const bool fresh = takeFresh();
 
-    record.setProperty("reduction", static_cast<double>(shownReduction.load(std::memory_order_relaxed)));
-    record.setProperty("learning", shownLearning.load(std::memory_order_relaxed));
-    record.setProperty("learnT", static_cast<double>(shownLearnT.load(std::memory_order_relaxed)));
-    record.setProperty("prof", shownProf.load(std::memory_order_relaxed));
-    record.setProperty("auto", shownAuto.load(std::memory_order_relaxed));
-    record.setProperty("size", static_cast<int>(shownSize.load(std::memory_order_relaxed)));
+    // Names made once: an Identifier made from text looks it up in JUCE's string pool under a lock.
+    static const juce::Identifier reduction("reduction"), learning("learning"), learnT("learnT"), prof("prof"),
+        autoKey("auto"), sizeKey("size");
+    record.setProperty(reduction, static_cast<double>(shownReduction.load(std::memory_order_relaxed)));
+    record.setProperty(learning, shownLearning.load(std::memory_order_relaxed));
+    record.setProperty(learnT, static_cast<double>(shownLearnT.load(std::memory_order_relaxed)));
+    record.setProperty(prof, shownProf.load(std::memory_order_relaxed));
+    record.setProperty(autoKey, shownAuto.load(std::memory_order_relaxed));
+    record.setProperty(sizeKey, static_cast<int>(shownSize.load(std::memory_order_relaxed)));
 
     if (! fresh)
         return;
 
-    static const char* const keys[BandLevels::LISTS] = { "sIn", "sOut", "sNoise", "sGain" };
+    static const juce::Identifier keys[BandLevels::LISTS] = { "sIn", "sOut", "sNoise", "sGain" };
     for (int l = 0; l < BandLevels::LISTS; ++l)
     {
         juce::Array<juce::var> list;

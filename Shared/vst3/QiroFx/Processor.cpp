@@ -482,15 +482,19 @@ int Processor::idle(const float*)
 
 void Processor::meter(juce::DynamicObject& into)
 {
-    into.setProperty("type", "meter");
-    into.setProperty("inPk", static_cast<double>(holdIn.exchange(0.0f)));
-    into.setProperty("outPk", static_cast<double>(holdOut.exchange(0.0f)));
-    into.setProperty("latency", static_cast<int>(latencyReported.load()));
-    into.setProperty("load", static_cast<double>(load.load()));
-    into.setProperty("overruns", 0);
-    into.setProperty("sr", fsShown.load());
-    into.setProperty("live", chunkCount.exchange(0) > 0);
-    into.setProperty("span", static_cast<int>(sampleCount.exchange(0)));
+    // Names made once: an Identifier made from text looks it up in JUCE's string pool under a lock.
+    static const juce::Identifier type("type"), inPk("inPk"), outPk("outPk"), latencyKey("latency"),
+        loadKey("load"), overruns("overruns"), sr("sr"), live("live"), span("span");
+    static const juce::var meterType("meter");
+    into.setProperty(type, meterType);
+    into.setProperty(inPk, static_cast<double>(holdIn.exchange(0.0f)));
+    into.setProperty(outPk, static_cast<double>(holdOut.exchange(0.0f)));
+    into.setProperty(latencyKey, static_cast<int>(latencyReported.load()));
+    into.setProperty(loadKey, static_cast<double>(load.load()));
+    into.setProperty(overruns, 0);
+    into.setProperty(sr, fsShown.load());
+    into.setProperty(live, chunkCount.exchange(0) > 0);
+    into.setProperty(span, static_cast<int>(sampleCount.exchange(0)));
     report(into);
 }
 
@@ -509,9 +513,10 @@ void Processor::setSideChain(const float* left, const float* right)
 
 void Processor::receive(const juce::var& msg)
 {
-    const juce::String type = msg.getProperty("type", juce::var()).toString();
+    static const juce::Identifier typeKey("type"), k("k"), v("v");
+    const juce::String type = msg.getProperty(typeKey, juce::var()).toString();
     if (type == "set")
-        setSwitch(msg.getProperty("k", juce::var()).toString(), msg.getProperty("v", juce::var()));
+        setSwitch(msg.getProperty(k, juce::var()).toString(), msg.getProperty(v, juce::var()));
     else
         message(msg);
 }

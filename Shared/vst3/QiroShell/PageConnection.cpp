@@ -27,10 +27,8 @@ void PageConnection::handleAsyncUpdate()
 {
     for (const auto& event : link.takeEvents())
     {
-        const auto* text = event.payload.data();
-        const auto size = (int) event.payload.size();
-        if (event.id == "qiro" && juce::CharPointer_UTF8::isValidString(text, size))
-            protocol.handlePageMessage(parsePageJson(juce::String::fromUTF8(text, size)));
+        if (event.id == "qiro")
+            protocol.handlePageMessage(parsePageJson(event.payload.data(), event.payload.size()));
     }
 }
 

@@ -1,6 +1,8 @@
 #include "PageJson.h"
 
 #include <cctype>
+#include <cstring>
+#include <limits>
 #include <string_view>
 
 namespace qiro
@@ -187,16 +189,34 @@ bool isSafeJson(const char* text, size_t size, int maxDepth)
     return text != nullptr && JsonScanner(text, size, maxDepth).document();
 }
 
-juce::var parsePageJson(const juce::String& text)
+namespace
 {
-    const auto utf8 = text.toRawUTF8();
-    const auto size = text.getNumBytesAsUTF8();
-    if (!isSafeJson(utf8, size))
-        return {};
+juce::var readScanned(const juce::String& text)
+{
     juce::var result;
     if (juce::JSON::parse(text, result).failed())
         return {};
     return result;
+}
+} // namespace
+
+juce::var parsePageJson(const juce::String& text)
+{
+    // A String ends at its first zero byte, so strlen finds its length without decoding it.
+    const auto utf8 = text.toRawUTF8();
+    const auto size = std::strlen(utf8);
+    if (!isSafeJson(utf8, size))
+        return {};
+    return readScanned(text);
+}
+
+juce::var parsePageJson(const char* utf8, size_t size)
+{
+    // The scanner refuses a zero byte, so the String below holds every byte it passed.
+    if (!isSafeJson(utf8, size) || size > static_cast<size_t>(std::numeric_limits<int>::max())
+        || !juce::CharPointer_UTF8::isValidString(utf8, static_cast<int>(size)))
+        return {};
+    return readScanned(juce::String::fromUTF8(utf8, static_cast<int>(size)));
 }
 
 } // namespace qiro

@@ -10,6 +10,9 @@ namespace qiro
 // digits and on an exponent of 10 or more, reads past the end after a trailing "-", and recurses
 // once per level of nesting.
 juce::var parsePageJson(const juce::String& text);
+// The same for a message as it arrives, as bytes: void too when they are not valid UTF-8. A
+// refused message costs only its scan; no String is made for it.
+juce::var parsePageJson(const char* utf8, size_t size);
 
 // The scanner alone: strict JSON, nesting at most maxDepth, no number with 19 or more digits in
 // a run of its mantissa or 10 or more in its exponent.

@@ -70,3 +70,45 @@ TEST(PageJson, ParsesOnlyWhatIsSafe)
     const auto big = qiro::parsePageJson("{\"t\":\"ui\",\"v\":\"" + juce::String::repeatedString("a", 60000) + "\"}");
     EXPECT_EQ(big["v"].toString().length(), 60000);
 }
+
+// The scanner is given the text's length in bytes: characters of two to four bytes count whole,
+// wherever they fall, or a message is cut short or read past its end.
+TEST(PageJson, ReadsTextWithWideCharactersWhole)
+{
+    const char* const wide[] = { "\xc3\xa9", "\xe9\x9f\xb3", "\xf0\x9f\x8e\xb5" };
+    for (const char* c : wide)
+    {
+        const auto w = juce::String::fromUTF8(c);
+        const auto v = qiro::parsePageJson("{\"t\":\"ui\",\"v\":\"" + w + "x" + w + "\"}");
+        ASSERT_TRUE(v.isObject()) << c;
+        EXPECT_EQ(v["v"].toString(), w + "x" + w);
+        EXPECT_TRUE(qiro::parsePageJson("{\"t\":\"ui\",\"v\":\"" + w + "\"}" + w).isVoid()) << c;
+        EXPECT_TRUE(qiro::parsePageJson("{\"t\":\"ui\",\"v\":\"" + w).isVoid()) << c;
+    }
+}
+
+// A message as the bridge hands it over, as bytes: read as its text would be, and refused when
+// it is not valid UTF-8 or holds a zero byte, which would end its text early.
+TEST(PageJson, ReadsBytesAsTheirText)
+{
+    using namespace std::string_literals;
+    const std::pair<std::string, bool> cases[] = {
+        { R"({"t":"grab","id":"bypass","v":true})", true },
+        { "{\"t\":\"ui\",\"v\":\"\xe9\x9f\xb3\xf0\x9f\x8e\xb5\"}", true },
+        { R"([1,2.5e3,"x\n"])", true },
+        { "{\"t\":\"ui\",\"v\":\"\xe9\x9f\"}", false },
+        { "{\"t\":\"ui\",\"v\":\"\xff\"}", false },
+        { "{\"t\":\"ui\"}\0{\"t\":\"x\"}"s, false },
+        { "{\"t\":\"ui\",\"v\":\"a\0b\"}"s, false },
+        { R"({"v":12345678901234567890})", false },
+        { "", false },
+    };
+    for (const auto& [bytes, ok] : cases)
+    {
+        const auto v = qiro::parsePageJson(bytes.data(), bytes.size());
+        EXPECT_EQ(!v.isVoid(), ok) << bytes;
+        const auto text = juce::String::fromUTF8(bytes.data(), (int) bytes.size());
+        if (ok)
+            EXPECT_EQ(juce::JSON::toString(v), juce::JSON::toString(qiro::parsePageJson(text)));
+    }
+}
