@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace denoise
 {
@@ -186,19 +185,6 @@ struct Groups
 
 #if QIRO_LANES
 using qiro::lanes::Doubles4;
-typedef double Doubles2 __attribute__((vector_size(16)));
-
-inline void storeHalf(double* p, Doubles2 v) noexcept
-{
-    std::memcpy(p, &v, sizeof v);
-}
-
-inline Doubles2 loadHalf(const double* p) noexcept
-{
-    Doubles2 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 // {L0, R0, L2, R2} and {L1, R1, L3, R3} from four samples of each channel, and back.
 inline void pairUp(Doubles4 l, Doubles4 r, Doubles4& even, Doubles4& odd) noexcept
 {
