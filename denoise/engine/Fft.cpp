@@ -7,6 +7,7 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -134,22 +135,23 @@ void Fft::buildJoining(int parts)
 
 // Every butterfly of one radix-2 step over `size` values, pair by pair of neighbouring runs of
 // `half` complex values: two(e, o, j) for the butterflies at doubles j and j + 2 of the pair
-// whose runs start at doubles e and o, one(e, o, j) for the one at j.
+// whose runs start at doubles e and o where the lanes are, else one(e, o, j) for the one at j.
+// half is a power of two of at least the planned part's size, so the butterflies pair up.
 template <typename Two, typename One>
 [[gnu::always_inline]] inline void eachButterfly(int size, int half, Two two, One one) noexcept
 {
     for (int start = 0; start < size; start += 2 * half)
     {
-        const int e = 2 * start, o = e + 2 * half;
-        int k = 0;
+        const std::ptrdiff_t e = 2 * start, o = e + 2 * half;
 #if QIRO_LANES
-        for (; k + 2 <= half; k += 2)
+        (void) one;
+        for (int k = 0; k < half; k += 2)
             two(e, o, 2 * k);
 #else
         (void) two;
-#endif
-        for (; k < half; ++k)
+        for (int k = 0; k < half; ++k)
             one(e, o, 2 * k);
+#endif
     }
 }
 
@@ -160,7 +162,7 @@ void Fft::joinLevel(double* z, int half) const noexcept
 {
     const double* wr = twiddleRe.data() + 2 * (half - part);
     const double* wi = twiddleIm.data() + 2 * (half - part);
-    const auto two = [&](int ei, int oi, int j) {
+    const auto two = [&](std::ptrdiff_t ei, std::ptrdiff_t oi, int j) {
 #if QIRO_LANES
         using namespace qiro::lanes;
         double* e = z + ei + j;
@@ -171,7 +173,7 @@ void Fft::joinLevel(double* z, int half) const noexcept
         storeDoubles(o, ev - t);
 #endif
     };
-    eachButterfly(size, half, two, [&](int ei, int oi, int j) {
+    eachButterfly(size, half, two, [&](std::ptrdiff_t ei, std::ptrdiff_t oi, int j) {
         double* e = z + ei + j;
         double* o = z + oi + j;
         const double tr = o[0] * wr[j] + o[1] * wi[j];
@@ -190,7 +192,7 @@ void Fft::splitLevel(const double* in, double* out, int half) const noexcept
 {
     const double* wr = twiddleRe.data() + 2 * (half - part);
     const double* wi = twiddleIm.data() + 2 * (half - part);
-    const auto two = [&](int ai, int bi, int j) {
+    const auto two = [&](std::ptrdiff_t ai, std::ptrdiff_t bi, int j) {
 #if QIRO_LANES
         using namespace qiro::lanes;
         const Doubles4 av = loadDoubles(in + ai + j), bv = loadDoubles(in + bi + j);
@@ -199,7 +201,7 @@ void Fft::splitLevel(const double* in, double* out, int half) const noexcept
         storeDoubles(out + bi + j, d * loadDoubles(wr + j) - pick<1, 0, 3, 2>(d) * loadDoubles(wi + j));
 #endif
     };
-    eachButterfly(size, half, two, [&](int ai, int bi, int j) {
+    eachButterfly(size, half, two, [&](std::ptrdiff_t ai, std::ptrdiff_t bi, int j) {
         const double* a = in + ai + j;
         const double* b = in + bi + j;
         const double dr = a[0] - b[0], di = a[1] - b[1];
