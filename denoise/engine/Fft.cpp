@@ -162,8 +162,8 @@ void Fft::joinLevel(double* z, int half) const noexcept
 {
     const double* wr = twiddleRe.data() + 2 * (half - part);
     const double* wi = twiddleIm.data() + 2 * (half - part);
-    const auto two = [&](std::ptrdiff_t ei, std::ptrdiff_t oi, int j) {
 #if QIRO_LANES
+    const auto two = [&](std::ptrdiff_t ei, std::ptrdiff_t oi, int j) {
         using namespace qiro::lanes;
         double* e = z + ei + j;
         double* o = z + oi + j;
@@ -171,8 +171,10 @@ void Fft::joinLevel(double* z, int half) const noexcept
         const Doubles4 t = ov * loadDoubles(wr + j) + pick<1, 0, 3, 2>(ov) * loadDoubles(wi + j);
         storeDoubles(e, ev + t);
         storeDoubles(o, ev - t);
-#endif
     };
+#else
+    const auto two = [](std::ptrdiff_t, std::ptrdiff_t, int) {};
+#endif
     eachButterfly(size, half, two, [&](std::ptrdiff_t ei, std::ptrdiff_t oi, int j) {
         double* e = z + ei + j;
         double* o = z + oi + j;
@@ -192,15 +194,17 @@ void Fft::splitLevel(const double* in, double* out, int half) const noexcept
 {
     const double* wr = twiddleRe.data() + 2 * (half - part);
     const double* wi = twiddleIm.data() + 2 * (half - part);
-    const auto two = [&](std::ptrdiff_t ai, std::ptrdiff_t bi, int j) {
 #if QIRO_LANES
+    const auto two = [&](std::ptrdiff_t ai, std::ptrdiff_t bi, int j) {
         using namespace qiro::lanes;
         const Doubles4 av = loadDoubles(in + ai + j), bv = loadDoubles(in + bi + j);
         const Doubles4 d = av - bv;
         storeDoubles(out + ai + j, av + bv);
         storeDoubles(out + bi + j, d * loadDoubles(wr + j) - pick<1, 0, 3, 2>(d) * loadDoubles(wi + j));
-#endif
     };
+#else
+    const auto two = [](std::ptrdiff_t, std::ptrdiff_t, int) {};
+#endif
     eachButterfly(size, half, two, [&](std::ptrdiff_t ai, std::ptrdiff_t bi, int j) {
         const double* a = in + ai + j;
         const double* b = in + bi + j;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace denoise
 {
@@ -143,13 +144,26 @@ struct Groups
     }
     double* of(int i) const noexcept { return at[i & (count - 1)] + 2 * (i >> shift); }
 
-    // Positions from..from+n-1 in order, G groups: one(i, z) for a position on its own (z its
-    // pair of values), four(i, q) for the four from a multiple of four (q[k] the pair of
-    // position from + i + k), so that those go as whole vectors. With two groups, positions p
-    // and p + 2 (p even) are neighbours in group p % 2: q[0] and q[1] each start four values.
+    // Positions from..from+n-1 in order: one(i, z) for a position on its own (z its pair of
+    // values), four(i, q, G) for the four from a multiple of four (q[k] the pair of position
+    // from + i + k, G the group count as a type), so that those go as whole vectors. With two
+    // groups, positions p and p + 2 (p even) are neighbours in group p % 2: q[0] and q[1] each
+    // start four values.
+    template <typename One, typename Four>
+    [[gnu::always_inline]] inline void visit(int from, int n, One one, Four four) const noexcept
+    {
+        if (count == 2)
+            visit<2>(from, n, one, four);
+        else if (count == 4)
+            visit<4>(from, n, one, four);
+        else
+            visit<8>(from, n, one, four);
+    }
+
     template <int G, typename One, typename Four>
     [[gnu::always_inline]] inline void visit(int from, int n, One one, Four four) const noexcept
     {
+        constexpr std::integral_constant<int, G> groups;
         int i = 0;
         for (; i < n && ((from + i) & 3) != 0; ++i)
             one(i, of(from + i));
@@ -169,14 +183,17 @@ struct Groups
             if constexpr (G == 2)
             {
                 double* const q[4] = { grp[0] + v, grp[1] + v, grp[0] + v + 2, grp[1] + v + 2 };
-                four(i, q);
+                four(i, q, groups);
             }
             else
             {
                 double* const q[4] = { grp[r0] + v, grp[r0 + 1] + v, grp[r0 + 2] + v, grp[r0 + 3] + v };
-                four(i, q);
+                four(i, q, groups);
             }
         }
+#else
+        (void) four;
+        (void) groups;
 #endif
         for (; i < n; ++i)
             one(i, of(from + i));
@@ -201,22 +218,22 @@ inline void takeApart(Doubles4 even, Doubles4 odd, Doubles4& l, Doubles4& r) noe
 } // namespace
 
 // Windows positions to..to+count-1 of the window (channel samples l, r) into the grouped time
-// values, G groups (inlined into the caller's processor-specific clone).
-template <int G>
-[[gnu::always_inline]] inline void windowIntoGroups(const Groups& g, const double* w, int to, const double* l,
-                                                    const double* r, int count) noexcept
+// values.
+DENOISE_VECTOR_CLONES
+static void windowIntoGroups(const Groups& g, const double* w, int to, const double* l, const double* r,
+                             int count) noexcept
 {
     const auto one = [&](int k, double* z) {
         z[0] = l[k] * w[to + k];
         z[1] = r[k] * w[to + k];
     };
 #if QIRO_LANES
-    using namespace qiro::lanes;
-    const auto four = [&](int i, double* const* q) {
+    const auto four = [&](int i, double* const* q, auto groups) {
+        using namespace qiro::lanes;
         const Doubles4 w4 = loadDoubles(w + to + i);
         Doubles4 even, odd;
         pairUp(loadDoubles(l + i) * w4, loadDoubles(r + i) * w4, even, odd);
-        if constexpr (G == 2)
+        if constexpr (groups == 2)
         {
             storeDoubles(q[0], even);
             storeDoubles(q[1], odd);
@@ -230,21 +247,9 @@ template <int G>
         }
     };
 #else
-    const auto four = [](int, double* const*) {};
+    const auto four = [](int, double* const*, auto) {};
 #endif
-    g.visit<G>(to, count, one, four);
-}
-
-DENOISE_VECTOR_CLONES
-static void windowIntoGroups(const Groups& g, const double* w, int to, const double* l, const double* r,
-                             int count) noexcept
-{
-    if (g.count == 2)
-        windowIntoGroups<2>(g, w, to, l, r, count);
-    else if (g.count == 4)
-        windowIntoGroups<4>(g, w, to, l, r, count);
-    else
-        windowIntoGroups<8>(g, w, to, l, r, count);
+    g.visit(to, count, one, four);
 }
 
 // Windows the ring, oldest sample first, into the transform's input: left in the real part,
@@ -352,21 +357,20 @@ void ShortTimeTransform::applyGains(const double* g) noexcept
     }
 }
 
-// Adds positions from..from+count-1 of the grouped time values (G groups), weighted, onto the
-// output rings l, r: the same products and sums as from time values in position order.
-template <int G>
-[[gnu::always_inline]] inline void addFromGroups(const Groups& g, const double* hw, int from, double* l, double* r,
-                                                 int count) noexcept
+// Adds positions from..from+count-1 of the grouped time values, weighted, onto the output
+// rings l, r: the same products and sums as from time values in position order.
+DENOISE_VECTOR_CLONES
+static void addFromGroups(const Groups& g, const double* hw, int from, double* l, double* r, int count) noexcept
 {
     const auto one = [&](int k, const double* z) {
         l[k] += z[0] * hw[from + k];
         r[k] += z[1] * hw[from + k];
     };
 #if QIRO_LANES
-    using namespace qiro::lanes;
-    const auto four = [&](int i, double* const* q) {
+    const auto four = [&](int i, double* const* q, auto groups) {
+        using namespace qiro::lanes;
         Doubles4 even, odd;
-        if constexpr (G == 2)
+        if constexpr (groups == 2)
         {
             even = loadDoubles(q[0]);
             odd = loadDoubles(q[1]);
@@ -383,20 +387,9 @@ template <int G>
         storeDoubles(r + i, loadDoubles(r + i) + zr * w4);
     };
 #else
-    const auto four = [](int, double* const*) {};
+    const auto four = [](int, double* const*, auto) {};
 #endif
-    g.visit<G>(from, count, one, four);
-}
-
-DENOISE_VECTOR_CLONES
-static void addFromGroups(const Groups& g, const double* hw, int from, double* l, double* r, int count) noexcept
-{
-    if (g.count == 2)
-        addFromGroups<2>(g, hw, from, l, r, count);
-    else if (g.count == 4)
-        addFromGroups<4>(g, hw, from, l, r, count);
-    else
-        addFromGroups<8>(g, hw, from, l, r, count);
+    g.visit(from, count, one, four);
 }
 
 // The inverse transform's division by N rides on the window weight.
