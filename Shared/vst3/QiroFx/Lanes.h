@@ -3,9 +3,9 @@
 #include <cstring>
 
 // Four samples side by side (or two, Doubles2) for the per-sample and per-bin loops, as the
-// compiler's vector types: a processor-specific clone (QIRO_VECTOR_CLONES) runs each operation as one AVX
-// instruction, the portable version as two SSE2 ones, with the same operations in the same
-// order either way. Written for GCC and Clang; QIRO_LANES says they are there. The helpers are
+// compiler's vector types: a processor-specific clone (QIRO_VECTOR_CLONES) runs each operation
+// as one AVX instruction, the portable version as two SSE2 ones, with the same operations in the
+// same order either way. Written for GCC and Clang; QIRO_LANES says they are there. The helpers are
 // inline and used inside one translation unit's clones, so no vector crosses a call between
 // code built for different processors: users build with -Wno-psabi, whose warning is about
 // such calls.
