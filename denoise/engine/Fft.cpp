@@ -7,6 +7,7 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -132,6 +133,28 @@ void Fft::buildJoining(int parts)
         }
 }
 
+// Every butterfly of one radix-2 step over `size` values, pair by pair of neighbouring runs of
+// `half` complex values: two(e, o, j) for the butterflies at doubles j and j + 2 of the pair
+// whose runs start at doubles e and o where the lanes are, else one(e, o, j) for the one at j.
+// half is a power of two of at least the planned part's size, so the butterflies pair up.
+template <typename Two, typename One>
+[[gnu::always_inline]] inline void eachButterfly(int size, int half, Two two, One one) noexcept
+{
+    for (int start = 0; start < size; start += 2 * half)
+    {
+        const std::ptrdiff_t e = 2 * start, o = e + 2 * half;
+#if QIRO_LANES
+        (void) one;
+        for (int k = 0; k < half; k += 2)
+            two(e, o, 2 * k);
+#else
+        (void) two;
+        for (int k = 0; k < half; ++k)
+            one(e, o, 2 * k);
+#endif
+    }
+}
+
 // One radix-2 step of the forward transform, in place: every pair of neighbouring transforms
 // of `half` points becomes one of 2 x half points, e + w o and e - w o with w = exp(-i pi k / half).
 DENOISE_VECTOR_CLONES
@@ -139,32 +162,30 @@ void Fft::joinLevel(double* z, int half) const noexcept
 {
     const double* wr = twiddleRe.data() + 2 * (half - part);
     const double* wi = twiddleIm.data() + 2 * (half - part);
-    for (int start = 0; start < size; start += 2 * half)
-    {
-        double* e = z + 2 * start;
-        double* o = e + 2 * half;
-        int k = 0;
 #if QIRO_LANES
+    const auto two = [&](std::ptrdiff_t ei, std::ptrdiff_t oi, int j) {
         using namespace qiro::lanes;
-        for (; k + 2 <= half; k += 2)
-        {
-            const Doubles4 ov = loadDoubles(o + 2 * k), ev = loadDoubles(e + 2 * k);
-            const Doubles4 t = ov * loadDoubles(wr + 2 * k) + pick<1, 0, 3, 2>(ov) * loadDoubles(wi + 2 * k);
-            storeDoubles(e + 2 * k, ev + t);
-            storeDoubles(o + 2 * k, ev - t);
-        }
+        double* e = z + ei + j;
+        double* o = z + oi + j;
+        const Doubles4 ov = loadDoubles(o), ev = loadDoubles(e);
+        const Doubles4 t = ov * loadDoubles(wr + j) + pick<1, 0, 3, 2>(ov) * loadDoubles(wi + j);
+        storeDoubles(e, ev + t);
+        storeDoubles(o, ev - t);
+    };
+#else
+    const auto two = [](std::ptrdiff_t, std::ptrdiff_t, int) {};
 #endif
-        for (; k < half; ++k)
-        {
-            const double tr = o[2 * k] * wr[2 * k] + o[2 * k + 1] * wi[2 * k];
-            const double ti = o[2 * k + 1] * wr[2 * k + 1] + o[2 * k] * wi[2 * k + 1];
-            const double er = e[2 * k], ei = e[2 * k + 1];
-            e[2 * k] = er + tr;
-            e[2 * k + 1] = ei + ti;
-            o[2 * k] = er - tr;
-            o[2 * k + 1] = ei - ti;
-        }
-    }
+    eachButterfly(size, half, two, [&](std::ptrdiff_t ei, std::ptrdiff_t oi, int j) {
+        double* e = z + ei + j;
+        double* o = z + oi + j;
+        const double tr = o[0] * wr[j] + o[1] * wi[j];
+        const double ti = o[1] * wr[j + 1] + o[0] * wi[j + 1];
+        const double er = e[0], eim = e[1];
+        e[0] = er + tr;
+        e[1] = eim + ti;
+        o[0] = er - tr;
+        o[1] = eim - ti;
+    });
 }
 
 // The inverse of a joining step, undivided: a + b and (a - b) exp(+i pi k / half).
@@ -173,32 +194,28 @@ void Fft::splitLevel(const double* in, double* out, int half) const noexcept
 {
     const double* wr = twiddleRe.data() + 2 * (half - part);
     const double* wi = twiddleIm.data() + 2 * (half - part);
-    for (int start = 0; start < size; start += 2 * half)
-    {
-        const double* a = in + 2 * start;
-        const double* b = a + 2 * half;
-        double* sum = out + 2 * start;
-        double* diff = sum + 2 * half;
-        int k = 0;
 #if QIRO_LANES
+    const auto two = [&](std::ptrdiff_t ai, std::ptrdiff_t bi, int j) {
         using namespace qiro::lanes;
-        for (; k + 2 <= half; k += 2)
-        {
-            const Doubles4 av = loadDoubles(a + 2 * k), bv = loadDoubles(b + 2 * k);
-            const Doubles4 d = av - bv;
-            storeDoubles(sum + 2 * k, av + bv);
-            storeDoubles(diff + 2 * k, d * loadDoubles(wr + 2 * k) - pick<1, 0, 3, 2>(d) * loadDoubles(wi + 2 * k));
-        }
+        const Doubles4 av = loadDoubles(in + ai + j), bv = loadDoubles(in + bi + j);
+        const Doubles4 d = av - bv;
+        storeDoubles(out + ai + j, av + bv);
+        storeDoubles(out + bi + j, d * loadDoubles(wr + j) - pick<1, 0, 3, 2>(d) * loadDoubles(wi + j));
+    };
+#else
+    const auto two = [](std::ptrdiff_t, std::ptrdiff_t, int) {};
 #endif
-        for (; k < half; ++k)
-        {
-            const double dr = a[2 * k] - b[2 * k], di = a[2 * k + 1] - b[2 * k + 1];
-            sum[2 * k] = a[2 * k] + b[2 * k];
-            sum[2 * k + 1] = a[2 * k + 1] + b[2 * k + 1];
-            diff[2 * k] = dr * wr[2 * k] - di * wi[2 * k];
-            diff[2 * k + 1] = di * wr[2 * k + 1] - dr * wi[2 * k + 1];
-        }
-    }
+    eachButterfly(size, half, two, [&](std::ptrdiff_t ai, std::ptrdiff_t bi, int j) {
+        const double* a = in + ai + j;
+        const double* b = in + bi + j;
+        const double dr = a[0] - b[0], di = a[1] - b[1];
+        double* sum = out + ai + j;
+        double* diff = out + bi + j;
+        sum[0] = a[0] + b[0];
+        sum[1] = a[1] + b[1];
+        diff[0] = dr * wr[j] - di * wi[j];
+        diff[1] = di * wr[j + 1] - dr * wi[j + 1];
+    });
 }
 
 // Every parts-th complex value from `from` into `to`, one after the other, and back; four

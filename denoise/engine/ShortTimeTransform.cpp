@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <type_traits>
 
 namespace denoise
 {
@@ -143,24 +143,65 @@ struct Groups
             at[r] = fft.group(r);
     }
     double* of(int i) const noexcept { return at[i & (count - 1)] + 2 * (i >> shift); }
+
+    // Positions from..from+n-1 in order: one(i, z) for a position on its own (z its pair of
+    // values), four(i, q, G) for the four from a multiple of four (q[k] the pair of position
+    // from + i + k, G the group count as a type), so that those go as whole vectors. With two
+    // groups, positions p and p + 2 (p even) are neighbours in group p % 2: q[0] and q[1] each
+    // start four values.
+    template <typename One, typename Four>
+    [[gnu::always_inline]] inline void visit(int from, int n, One one, Four four) const noexcept
+    {
+        if (count == 2)
+            visit<2>(from, n, one, four);
+        else if (count == 4)
+            visit<4>(from, n, one, four);
+        else
+            visit<8>(from, n, one, four);
+    }
+
+    template <int G, typename One, typename Four>
+    [[gnu::always_inline]] inline void visit(int from, int n, One one, Four four) const noexcept
+    {
+        constexpr std::integral_constant<int, G> groups;
+        int i = 0;
+        for (; i < n && ((from + i) & 3) != 0; ++i)
+            one(i, of(from + i));
+#if QIRO_LANES
+        constexpr int SHIFT = G == 2 ? 1 : G == 4 ? 2 : 3;
+        // The stores could alias the group pointers for all the compiler knows: held apart.
+        double* grp[G];
+        for (int k = 0; k < G; ++k)
+            grp[k] = at[k];
+        for (; i + 4 <= n; i += 4)
+        {
+            const int p = from + i;
+            // p is a multiple of four here: position p lives at value 2 (p / G) of group p % G,
+            // which is 0 with two or four groups.
+            const int v = G == 2 ? p : G == 4 ? p >> 1 : 2 * (p >> SHIFT);
+            const int r0 = G <= 4 ? 0 : p & (G - 1);
+            if constexpr (G == 2)
+            {
+                double* const q[4] = { grp[0] + v, grp[1] + v, grp[0] + v + 2, grp[1] + v + 2 };
+                four(i, q, groups);
+            }
+            else
+            {
+                double* const q[4] = { grp[r0] + v, grp[r0 + 1] + v, grp[r0 + 2] + v, grp[r0 + 3] + v };
+                four(i, q, groups);
+            }
+        }
+#else
+        (void) four;
+        (void) groups;
+#endif
+        for (; i < n; ++i)
+            one(i, of(from + i));
+    }
 };
 
 #if QIRO_LANES
 using qiro::lanes::Doubles4;
-typedef double Doubles2 __attribute__((vector_size(16)));
-
-inline void storeHalf(double* p, Doubles2 v) noexcept
-{
-    std::memcpy(p, &v, sizeof v);
-}
-
-inline Doubles2 loadHalf(const double* p) noexcept
-{
-    Doubles2 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
 // {L0, R0, L2, R2} and {L1, R1, L3, R3} from four samples of each channel, and back.
 inline void pairUp(Doubles4 l, Doubles4 r, Doubles4& even, Doubles4& odd) noexcept
 {
@@ -177,65 +218,38 @@ inline void takeApart(Doubles4 even, Doubles4 odd, Doubles4& l, Doubles4& r) noe
 } // namespace
 
 // Windows positions to..to+count-1 of the window (channel samples l, r) into the grouped time
-// values, G groups (inlined into the caller's processor-specific clone). With two, positions p
-// and p + 2 (p even) are neighbours in group p % 2, so four positions go out as two whole stores.
-template <int G>
-[[gnu::always_inline]] inline void windowIntoGroups(const Groups& g, const double* w, int to, const double* l,
-                                                    const double* r, int count) noexcept
-{
-    int i = 0;
-    const auto one = [&](int k) {
-        double* z = g.of(to + k);
-        z[0] = l[k] * w[to + k];
-        z[1] = r[k] * w[to + k];
-    };
-    for (; i < count && ((to + i) & 3) != 0; ++i)
-        one(i);
-#if QIRO_LANES
-    using namespace qiro::lanes;
-    constexpr int SHIFT = G == 2 ? 1 : G == 4 ? 2 : 3;
-    // The stores could alias the group pointers for all the compiler knows: held apart.
-    double* grp[G];
-    for (int k = 0; k < G; ++k)
-        grp[k] = g.at[k];
-    for (; i + 4 <= count; i += 4)
-    {
-        const int p = to + i;
-        const Doubles4 w4 = loadDoubles(w + p);
-        Doubles4 even, odd;
-        pairUp(loadDoubles(l + i) * w4, loadDoubles(r + i) * w4, even, odd);
-        // p is a multiple of four here: position p lives at value 2 (p / G) of group p % G, which
-        // is 0 with two or four groups.
-        const int at = G == 2 ? p : G == 4 ? p >> 1 : 2 * (p >> SHIFT);
-        const int r0 = G <= 4 ? 0 : p & (G - 1);
-        if constexpr (G == 2)
-        {
-            storeDoubles(grp[0] + at, even);
-            storeDoubles(grp[1] + at, odd);
-        }
-        else
-        {
-            storeHalf(grp[r0] + at, __builtin_shufflevector(even, even, 0, 1));
-            storeHalf(grp[r0 + 1] + at, __builtin_shufflevector(odd, odd, 0, 1));
-            storeHalf(grp[r0 + 2] + at, __builtin_shufflevector(even, even, 2, 3));
-            storeHalf(grp[r0 + 3] + at, __builtin_shufflevector(odd, odd, 2, 3));
-        }
-    }
-#endif
-    for (; i < count; ++i)
-        one(i);
-}
-
+// values.
 DENOISE_VECTOR_CLONES
 static void windowIntoGroups(const Groups& g, const double* w, int to, const double* l, const double* r,
                              int count) noexcept
 {
-    if (g.count == 2)
-        windowIntoGroups<2>(g, w, to, l, r, count);
-    else if (g.count == 4)
-        windowIntoGroups<4>(g, w, to, l, r, count);
-    else
-        windowIntoGroups<8>(g, w, to, l, r, count);
+    const auto one = [&](int k, double* z) {
+        z[0] = l[k] * w[to + k];
+        z[1] = r[k] * w[to + k];
+    };
+#if QIRO_LANES
+    const auto four = [&](int i, double* const* q, auto groups) {
+        using namespace qiro::lanes;
+        const Doubles4 w4 = loadDoubles(w + to + i);
+        Doubles4 even, odd;
+        pairUp(loadDoubles(l + i) * w4, loadDoubles(r + i) * w4, even, odd);
+        if constexpr (groups == 2)
+        {
+            storeDoubles(q[0], even);
+            storeDoubles(q[1], odd);
+        }
+        else
+        {
+            storeHalf(q[0], __builtin_shufflevector(even, even, 0, 1));
+            storeHalf(q[1], __builtin_shufflevector(odd, odd, 0, 1));
+            storeHalf(q[2], __builtin_shufflevector(even, even, 2, 3));
+            storeHalf(q[3], __builtin_shufflevector(odd, odd, 2, 3));
+        }
+    };
+#else
+    const auto four = [](int, double* const*, auto) {};
+#endif
+    g.visit(to, count, one, four);
 }
 
 // Windows the ring, oldest sample first, into the transform's input: left in the real part,
@@ -343,65 +357,39 @@ void ShortTimeTransform::applyGains(const double* g) noexcept
     }
 }
 
-// Adds positions from..from+count-1 of the grouped time values (G groups), weighted, onto the
-// output rings l, r: the same products and sums as from time values in position order.
-template <int G>
-[[gnu::always_inline]] inline void addFromGroups(const Groups& g, const double* hw, int from, double* l, double* r,
-                                                 int count) noexcept
-{
-    int i = 0;
-    const auto one = [&](int k) {
-        const double* z = g.of(from + k);
-        l[k] += z[0] * hw[from + k];
-        r[k] += z[1] * hw[from + k];
-    };
-    for (; i < count && ((from + i) & 3) != 0; ++i)
-        one(i);
-#if QIRO_LANES
-    using namespace qiro::lanes;
-    constexpr int SHIFT = G == 2 ? 1 : G == 4 ? 2 : 3;
-    // The stores could alias the group pointers for all the compiler knows: held apart.
-    double* grp[G];
-    for (int k = 0; k < G; ++k)
-        grp[k] = g.at[k];
-    for (; i + 4 <= count; i += 4)
-    {
-        const int p = from + i;
-        // p is a multiple of four here: position p lives at value 2 (p / G) of group p % G, which
-        // is 0 with two or four groups.
-        const int at = G == 2 ? p : G == 4 ? p >> 1 : 2 * (p >> SHIFT);
-        const int r0 = G <= 4 ? 0 : p & (G - 1);
-        Doubles4 even, odd;
-        if constexpr (G == 2)
-        {
-            even = loadDoubles(grp[0] + at);
-            odd = loadDoubles(grp[1] + at);
-        }
-        else
-        {
-            even = __builtin_shufflevector(loadHalf(grp[r0] + at), loadHalf(grp[r0 + 2] + at), 0, 1, 2, 3);
-            odd = __builtin_shufflevector(loadHalf(grp[r0 + 1] + at), loadHalf(grp[r0 + 3] + at), 0, 1, 2, 3);
-        }
-        Doubles4 zl, zr;
-        takeApart(even, odd, zl, zr);
-        const Doubles4 w4 = loadDoubles(hw + p);
-        storeDoubles(l + i, loadDoubles(l + i) + zl * w4);
-        storeDoubles(r + i, loadDoubles(r + i) + zr * w4);
-    }
-#endif
-    for (; i < count; ++i)
-        one(i);
-}
-
+// Adds positions from..from+count-1 of the grouped time values, weighted, onto the output
+// rings l, r: the same products and sums as from time values in position order.
 DENOISE_VECTOR_CLONES
 static void addFromGroups(const Groups& g, const double* hw, int from, double* l, double* r, int count) noexcept
 {
-    if (g.count == 2)
-        addFromGroups<2>(g, hw, from, l, r, count);
-    else if (g.count == 4)
-        addFromGroups<4>(g, hw, from, l, r, count);
-    else
-        addFromGroups<8>(g, hw, from, l, r, count);
+    const auto one = [&](int k, const double* z) {
+        l[k] += z[0] * hw[from + k];
+        r[k] += z[1] * hw[from + k];
+    };
+#if QIRO_LANES
+    const auto four = [&](int i, double* const* q, auto groups) {
+        using namespace qiro::lanes;
+        Doubles4 even, odd;
+        if constexpr (groups == 2)
+        {
+            even = loadDoubles(q[0]);
+            odd = loadDoubles(q[1]);
+        }
+        else
+        {
+            even = __builtin_shufflevector(loadHalf(q[0]), loadHalf(q[2]), 0, 1, 2, 3);
+            odd = __builtin_shufflevector(loadHalf(q[1]), loadHalf(q[3]), 0, 1, 2, 3);
+        }
+        Doubles4 zl, zr;
+        takeApart(even, odd, zl, zr);
+        const Doubles4 w4 = loadDoubles(hw + from + i);
+        storeDoubles(l + i, loadDoubles(l + i) + zl * w4);
+        storeDoubles(r + i, loadDoubles(r + i) + zr * w4);
+    };
+#else
+    const auto four = [](int, double* const*, auto) {};
+#endif
+    g.visit(from, count, one, four);
 }
 
 // The inverse transform's division by N rides on the window weight.

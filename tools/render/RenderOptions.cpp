@@ -41,9 +41,20 @@ bool looksLikeNumber(const juce::String& text)
     return p.isEmpty();
 }
 
-juce::String describeRange(double lo, double hi)
+// What a numeric option takes.
+struct NumberRange
 {
-    return juce::String(lo) + " to " + juce::String(hi);
+    double lo, hi;
+    bool whole = false;     // whole numbers only
+};
+constexpr NumberRange REDUCTION_RANGE { RenderOptions::MIN_REDUCTION, RenderOptions::MAX_REDUCTION };
+constexpr NumberRange SENSITIVITY_RANGE { RenderOptions::MIN_SENSITIVITY, RenderOptions::MAX_SENSITIVITY };
+constexpr NumberRange BLOCK_RANGE { RenderOptions::MIN_BLOCK, RenderOptions::MAX_BLOCK, true };
+constexpr NumberRange JOBS_RANGE { 1, RenderOptions::MAX_JOBS, true };
+
+juce::String describeRange(const NumberRange& range)
+{
+    return juce::String(range.lo) + " to " + juce::String(range.hi);
 }
 
 // The engine settings the renderer opens up, by option name; ranges and defaults come from the
@@ -109,11 +120,11 @@ private:
         else if (name == "--demo")
             takeDemo(inlineValue);
         else if (name == "--reduction")
-            o.reduction = number(name, inlineValue, RenderOptions::MIN_REDUCTION, RenderOptions::MAX_REDUCTION);
+            o.reduction = number(name, inlineValue, REDUCTION_RANGE);
         else if (name == "--sensitivity")
-            o.sensitivity = number(name, inlineValue, RenderOptions::MIN_SENSITIVITY, RenderOptions::MAX_SENSITIVITY);
+            o.sensitivity = number(name, inlineValue, SENSITIVITY_RANGE);
         else if (name == "--block")
-            takeBlock(name, inlineValue);
+            takeWhole(o.blockSize, name, inlineValue, BLOCK_RANGE);
         else if (name == "--state")
             o.stateIn = fileValue(name, inlineValue);
         else if (name == "--save-state")
@@ -137,7 +148,7 @@ private:
         else if (name == "-o" || name == "--output-dir")
             o.outputDir = fileValue(name, inlineValue);
         else if (name == "-j" || name == "--jobs")
-            takeJobs(name, inlineValue);
+            takeWhole(o.jobs, name, inlineValue, JOBS_RANGE);
         else if (name == "--json")
             o.json = true;
         else
@@ -164,7 +175,7 @@ private:
     void takeSetting(const juce::String& name, const std::optional<juce::String>& inlineValue, int setting)
     {
         const auto& spec = settingSpec(setting);
-        if (auto v = number(name, inlineValue, spec.min, spec.max))
+        if (auto v = number(name, inlineValue, { spec.min, spec.max }))
             result.options.engineValues[setting] = (float) *v;
     }
 
@@ -195,19 +206,6 @@ private:
         if (*start < 0.0 || *end <= *start)
             return fail(name + ": " + *text + " is not a stretch (0 <= START < END)");
         result.options.learnFrom = std::make_pair(*start, *end);
-    }
-
-    void takeJobs(const juce::String& name, const std::optional<juce::String>& inlineValue)
-    {
-        auto text = value(name, inlineValue);
-        if (! text)
-            return;
-        auto v = parseNumber(*text);
-        if (! v || *v != std::floor(*v))
-            return fail(name + ": '" + *text + "' is not a whole number");
-        if (*v < 1 || *v > RenderOptions::MAX_JOBS)
-            return fail(name + ": " + *text + " is out of range (" + describeRange(1, RenderOptions::MAX_JOBS) + ")");
-        result.options.jobs = (int) *v;
     }
 
     void takeDemo(const std::optional<juce::String>& inlineValue)
@@ -244,37 +242,30 @@ private:
     }
 
     std::optional<double> number(const juce::String& name, const std::optional<juce::String>& inlineValue,
-                                 double lo, double hi)
+                                 const NumberRange& range)
     {
         auto text = value(name, inlineValue);
         if (! text)
             return std::nullopt;
         auto v = parseNumber(*text);
-        if (! v)
+        if (! v || (range.whole && *v != std::floor(*v)))
         {
-            fail(name + ": '" + *text + "' is not a number");
+            fail(name + ": '" + *text + (range.whole ? "' is not a whole number" : "' is not a number"));
             return std::nullopt;
         }
-        if (*v < lo || *v > hi)
+        if (*v < range.lo || *v > range.hi)
         {
-            fail(name + ": " + *text + " is out of range (" + describeRange(lo, hi) + ")");
+            fail(name + ": " + *text + " is out of range (" + describeRange(range) + ")");
             return std::nullopt;
         }
         return v;
     }
 
-    void takeBlock(const juce::String& name, const std::optional<juce::String>& inlineValue)
+    void takeWhole(int& into, const juce::String& name, const std::optional<juce::String>& inlineValue,
+                   const NumberRange& range)
     {
-        auto text = value(name, inlineValue);
-        if (! text)
-            return;
-        auto v = parseNumber(*text);
-        if (! v || *v != std::floor(*v))
-            return fail(name + ": '" + *text + "' is not a whole number");
-        if (*v < RenderOptions::MIN_BLOCK || *v > RenderOptions::MAX_BLOCK)
-            return fail(name + ": " + *text + " is out of range ("
-                        + describeRange(RenderOptions::MIN_BLOCK, RenderOptions::MAX_BLOCK) + ")");
-        result.options.blockSize = (int) *v;
+        if (auto v = number(name, inlineValue, range))
+            into = (int) *v;
     }
 
     juce::String fileValue(const juce::String& name, const std::optional<juce::String>& inlineValue)

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-// Four samples side by side for the frame's and the shell's per-sample loops, as the compiler's
-// vector types: a processor-specific clone (QIRO_VECTOR_CLONES) runs each operation as one AVX
-// instruction, the portable version as two SSE2 ones, with the same operations in the same
-// order either way. Written for GCC and Clang; QIRO_LANES says they are there. The helpers are
+// Four samples side by side (or two, Doubles2) for the per-sample and per-bin loops, as the
+// compiler's vector types: a processor-specific clone (QIRO_VECTOR_CLONES) runs each operation
+// as one AVX instruction, the portable version as two SSE2 ones, with the same operations in the
+// same order either way. Written for GCC and Clang; QIRO_LANES says they are there. The helpers are
 // inline and used inside one translation unit's clones, so no vector crosses a call between
 // code built for different processors: users build with -Wno-psabi, whose warning is about
 // such calls.
@@ -16,6 +16,7 @@ namespace qiro::lanes
 {
 
 typedef double Doubles4 __attribute__((vector_size(32)));
+typedef double Doubles2 __attribute__((vector_size(16)));
 typedef float Floats4 __attribute__((vector_size(16)));
 typedef long long Bits4 __attribute__((vector_size(32)));
 typedef int Bits4f __attribute__((vector_size(16)));
@@ -25,29 +26,27 @@ inline Doubles4 splat(double x) noexcept
     return Doubles4 { x, x, x, x };
 }
 
-inline Doubles4 loadDoubles(const double* p) noexcept
+// Loads and stores from memory of any alignment.
+template <typename Vector, typename T>
+inline Vector loadLanes(const T* p) noexcept
 {
-    Doubles4 v;
+    Vector v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-inline void storeDoubles(double* p, Doubles4 v) noexcept
+template <typename Vector, typename T>
+inline void storeLanes(T* p, Vector v) noexcept
 {
     std::memcpy(p, &v, sizeof v);
 }
 
-inline Floats4 loadFloats(const float* p) noexcept
-{
-    Floats4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline void storeFloats(float* p, Floats4 v) noexcept
-{
-    std::memcpy(p, &v, sizeof v);
-}
+inline Doubles4 loadDoubles(const double* p) noexcept { return loadLanes<Doubles4>(p); }
+inline void storeDoubles(double* p, Doubles4 v) noexcept { storeLanes(p, v); }
+inline Doubles2 loadHalf(const double* p) noexcept { return loadLanes<Doubles2>(p); }
+inline void storeHalf(double* p, Doubles2 v) noexcept { storeLanes(p, v); }
+inline Floats4 loadFloats(const float* p) noexcept { return loadLanes<Floats4>(p); }
+inline void storeFloats(float* p, Floats4 v) noexcept { storeLanes(p, v); }
 
 inline Doubles4 widen(Floats4 v) noexcept
 {

@@ -30,6 +30,24 @@ bool outputOk(double l, double r) noexcept
     return l > -OUTPUT_BOUND && l < OUTPUT_BOUND && r > -OUTPUT_BOUND && r < OUTPUT_BOUND;
 }
 
+double blend(double dry, double processed, double wet, double gain, double fade) noexcept
+{
+    return (dry + wet * (processed - dry)) * gain * fade;
+}
+
+// Writes output pair i, silenced when it fails, and raises peak; true when it was silenced.
+bool writePair(float* left, float* right, int i, double l, double r, double& peak) noexcept
+{
+    const bool ok = outputOk(l, r);
+    l = ok ? l : 0.0;
+    r = ok ? r : 0.0;
+    left[i] = static_cast<float>(l);
+    if (right != nullptr)
+        right[i] = static_cast<float>(r);
+    peak = std::max(peak, std::max(std::abs(l), std::abs(r)));
+    return ! ok;
+}
+
 double glide(double a, double t, double k) noexcept
 {
     const double v = a + (t - a) * k;
@@ -368,18 +386,7 @@ bool Processor::writeSteady(float* left, float* right, const double* L, const do
     }
 #endif
     for (; i < n; ++i)
-    {
-        double l = (dryL[i] + wet * (L[i] - dryL[i])) * g * f;
-        double r = (dryR[i] + wet * (R[i] - dryR[i])) * g * f;
-        const bool ok = outputOk(l, r);
-        faulty |= ! ok;
-        l = ok ? l : 0.0;
-        r = ok ? r : 0.0;
-        left[i] = static_cast<float>(l);
-        if (right != nullptr)
-            right[i] = static_cast<float>(r);
-        peak = std::max(peak, std::max(std::abs(l), std::abs(r)));
-    }
+        faulty |= writePair(left, right, i, blend(dryL[i], L[i], wet, g, f), blend(dryR[i], R[i], wet, g, f), peak);
     peakOut = peak;
     return faulty;
 }
@@ -398,18 +405,7 @@ bool Processor::writeGliding(float* left, float* right, const double* L, const d
         const double g = gn + b * (1.0 - gn);
         const double e = from.gate + (to.gate - from.gate) * u;
         const double f = e * e * (3.0 - 2.0 * e);
-
-        double l = (dryL[i] + wet * (L[i] - dryL[i])) * g * f;
-        double r = (dryR[i] + wet * (R[i] - dryR[i])) * g * f;
-        if (! outputOk(l, r))
-        {
-            l = r = 0.0;
-            faulty = true;
-        }
-        left[i] = static_cast<float>(l);
-        if (right != nullptr)
-            right[i] = static_cast<float>(r);
-        peak = std::max(peak, std::max(std::abs(l), std::abs(r)));
+        faulty |= writePair(left, right, i, blend(dryL[i], L[i], wet, g, f), blend(dryR[i], R[i], wet, g, f), peak);
     }
     peakOut = peak;
     return faulty;

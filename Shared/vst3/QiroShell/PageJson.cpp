@@ -44,15 +44,7 @@ private:
 
     bool object(int depth)
     {
-        if (depth > maxDepth)
-            return false;
-        ++p;
-        skipSpace();
-        if (p != end && *p == '}')
-            return ++p, true;
-        for (;;)
-        {
-            skipSpace();
+        return list(depth, '}', [&] {
             if (p == end || *p != '"' || !string())
                 return false;
             skipSpace();
@@ -60,35 +52,35 @@ private:
                 return false;
             ++p;
             skipSpace();
-            if (!value(depth))
-                return false;
-            skipSpace();
-            if (p == end)
-                return false;
-            if (*p == '}')
-                return ++p, true;
-            if (*p++ != ',')
-                return false;
-        }
+            return value(depth);
+        });
     }
 
     bool array(int depth)
+    {
+        return list(depth, ']', [&] { return value(depth); });
+    }
+
+    // The bracketed, comma-separated run of items an object or an array is, from its opening
+    // bracket to past `close`; item() reads one from where it starts.
+    template <typename Item>
+    bool list(int depth, char close, Item item)
     {
         if (depth > maxDepth)
             return false;
         ++p;
         skipSpace();
-        if (p != end && *p == ']')
+        if (p != end && *p == close)
             return ++p, true;
         for (;;)
         {
             skipSpace();
-            if (!value(depth))
+            if (!item())
                 return false;
             skipSpace();
             if (p == end)
                 return false;
-            if (*p == ']')
+            if (*p == close)
                 return ++p, true;
             if (*p++ != ',')
                 return false;
