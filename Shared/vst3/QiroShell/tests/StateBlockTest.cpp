@@ -101,3 +101,40 @@ TEST(StateBlock, ReadsBackWhatItWrites)
     ASSERT_NE(xml, nullptr);
     EXPECT_TRUE(juce::ValueTree::fromXml(*xml).isEquivalentTo(tree));
 }
+
+// The reader sees what the framework's own reading of the bytes gives, overlong sequences
+// included; broken UTF-8 is refused before the reader, which would walk past its end.
+TEST(StateBlock, ReadsWhatTheFrameworkReads)
+{
+    const struct
+    {
+        const char* what;
+        std::string text;
+        bool refused;
+    } cases[] = {
+        { "ASCII", "<T a=\"x &amp; y\" b='&#233;'><C/></T>", false },
+        { "UTF-8", "<T a=\"d\xc3\xa9j\xc3\xa0 \xf0\x9f\x8e\xb5\"/>", false },
+        { "overlong UTF-8", "<T a=\"\xc1\xbf \xe0\x80\xaf\"/>", false },
+        { "cut sequence", "<T a=\"\xc3\"/>", true },
+        { "stray continuation byte", "<T a=\"\x80\"/>", true },
+    };
+    for (const auto& c : cases)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt(0x21324356);
+        out.writeInt((int) c.text.size());
+        out.write(c.text.data(), c.text.size());
+        out.writeByte(0);
+        const auto ours = qiro::parseStateBlock(out.getData(), (int) out.getDataSize());
+        if (c.refused)
+        {
+            EXPECT_EQ(ours, nullptr) << c.what;
+            continue;
+        }
+        const auto theirs = juce::parseXML(juce::String::fromUTF8(c.text.data(), (int) c.text.size()));
+        ASSERT_NE(ours, nullptr) << c.what;
+        ASSERT_NE(theirs, nullptr) << c.what;
+        EXPECT_TRUE(ours->isEquivalentTo(theirs.get(), false)) << c.what;
+        EXPECT_EQ(ours->toString(), theirs->toString()) << c.what;
+    }
+}
