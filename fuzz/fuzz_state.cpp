@@ -3,7 +3,9 @@
 // range, its saved form loads back to itself, and the processor plays on.
 //
 // Every input meets the processor in one state, the one a load of its first save gives: one that
-// loads is followed by that load again, so no input's outcome depends on the inputs before it.
+// loads is followed by that load again, so what an input leaves stored never depends on the
+// inputs before it. (A load does not reset the signal path, so the samples of the block played
+// still follow the blocks played before.)
 #include "Shared/vst3/QiroShell/ShellProcessor.h"
 
 #include <juce_events/juce_events.h>
