@@ -232,6 +232,16 @@ bool holdsLaterInstruction(std::string_view text)
     }
     return from != std::string_view::npos && text.find("<?", from) != std::string_view::npos;
 }
+
+// JUCE 7.0.5's XML reader steps past the end of a text that ends inside a hexadecimal character
+// reference ("<a>&#x4"), and past the end of an entity's replacement that does: an unknown
+// entity is replaced by its own name ("&<b>&#x;"), and a document type may declare any. A saved
+// state spells characters in decimal and declares no type; a text with either is refused.
+bool holdsHexReferenceOrType(std::string_view text)
+{
+    return text.find("&#x") != std::string_view::npos || text.find("&#X") != std::string_view::npos
+        || text.find("<!DOCTYPE") != std::string_view::npos;
+}
 } // namespace
 
 void writeStateBlock(const juce::ValueTree& state, juce::MemoryBlock& dest)
@@ -264,7 +274,8 @@ std::unique_ptr<juce::XmlElement> parseStateBlock(const void* data, int size)
         length = (size_t) (static_cast<const char*>(zero) - (bytes + 8));
     // JUCE's XML reader walks a string of broken UTF-8 past its end.
     if (!juce::CharPointer_UTF8::isValidString(bytes + 8, (int) length)
-        || holdsLaterInstruction(std::string_view(bytes + 8, length)))
+        || holdsLaterInstruction(std::string_view(bytes + 8, length))
+        || holdsHexReferenceOrType(std::string_view(bytes + 8, length)))
         return nullptr;
 
     juce::XmlDocument document(juce::String::fromUTF8(bytes + 8, (int) length));

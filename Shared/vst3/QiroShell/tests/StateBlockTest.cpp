@@ -103,7 +103,8 @@ TEST(StateBlock, ReadsBackWhatItWrites)
 }
 
 // The reader sees what the framework's own reading of the bytes gives, overlong sequences
-// included; broken UTF-8 is refused before the reader, which would walk past its end.
+// included. Broken UTF-8, hexadecimal references and document types are refused before the
+// reader, which would walk past the end of the text or of an entity's replacement.
 TEST(StateBlock, ReadsWhatTheFrameworkReads)
 {
     const struct
@@ -117,6 +118,11 @@ TEST(StateBlock, ReadsWhatTheFrameworkReads)
         { "overlong UTF-8", "<T a=\"\xc1\xbf \xe0\x80\xaf\"/>", false },
         { "cut sequence", "<T a=\"\xc3\"/>", true },
         { "stray continuation byte", "<T a=\"\x80\"/>", true },
+        { "hexadecimal reference open at the end", "<T>&#xab", true },
+        { "hexadecimal reference open at the end of an attribute", "<T a=\"&#X4", true },
+        { "entity named as markup ending in a hexadecimal reference", "<T>&<b>&#x;</T>", true },
+        { "hexadecimal reference", "<T a=\"&#xe9;\"/>", true },
+        { "document type", "<!DOCTYPE T [<!ENTITY e \"<b/>\">]><T>&e;</T>", true },
     };
     for (const auto& c : cases)
     {
