@@ -1,9 +1,11 @@
-// Stored state from the host, as any bytes: a block that does not load changes nothing (the
-// state saved before and after is the same); a block that loads leaves every parameter finite
-// and in range, its saved form loads back to itself, and the processor plays on.
+// Stored state from the host, as any bytes: a block that does not load changes nothing (every
+// value a save is made of is as it was); a block that loads leaves every parameter finite and in
+// range, its saved form loads back to itself, and the processor plays on.
 //
-// Every input meets the processor as it was made: one that loads is followed by a load of the
-// state saved at the start, so no input's outcome depends on the inputs before it.
+// Every input meets the processor in one state, the one a load of its first save gives: one that
+// loads is followed by that load again, so what an input leaves stored never depends on the
+// inputs before it. (A load does not reset the signal path, so the samples of the block played
+// still follow the blocks played before.)
 #include "Shared/vst3/QiroShell/ShellProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -12,6 +14,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -24,6 +28,10 @@ struct Run
     juce::ScopedJuceInitialiser_GUI juce;
     qiro::ShellProcessor processor;
     juce::MemoryBlock fresh;    // the state of the processor as made
+    // What a save is made of, as the processor holds it once the fresh state is loaded.
+    juce::ValueTree freshTree;
+    std::vector<float> freshValues;
+    juce::String freshUi, freshEngine;
     juce::AudioBuffer<float> input { 2, BLOCK };
     juce::AudioBuffer<float> buffer { 2, BLOCK };
     juce::MidiBuffer midi;
@@ -82,6 +90,28 @@ void backToFresh()
     load(run->fresh);
     run->processor.winScale.store(0.0);
 }
+
+std::vector<float> parameterValues()
+{
+    std::vector<float> values;
+    for (auto* param : run->processor.getParameters())
+        values.push_back(param->getValue());
+    return values;
+}
+
+// Compares what a save would be written from instead of writing one: the parameter tree, the
+// parameters' values (bit for bit), the page text, the scale and the engine's text.
+bool heldStateIsFresh()
+{
+    auto& processor = run->processor;
+    const auto values = parameterValues();
+    return processor.parameterTree.state.isEquivalentTo(run->freshTree)
+        && values.size() == run->freshValues.size()
+        && std::memcmp(values.data(), run->freshValues.data(), values.size() * sizeof(float)) == 0
+        && processor.winScale.load() == 0.0
+        && processor.getUiText() == run->freshUi
+        && processor.engine->stateText() == run->freshEngine;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -94,6 +124,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         run->input.setSample(1, i, 0.01f);
     }
     run->fresh = saved();
+    backToFresh();
+    run->freshTree = run->processor.parameterTree.state.createCopy();
+    run->freshValues = parameterValues();
+    run->freshUi = run->processor.getUiText();
+    run->freshEngine = run->processor.engine->stateText();
     return 0;
 }
 
@@ -105,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (processor.stateSerial.load() == serial)
     {
-        if (saved() != run->fresh)
+        if (!heldStateIsFresh())
             fail("a block that did not load changed the state");
         return 0;
     }

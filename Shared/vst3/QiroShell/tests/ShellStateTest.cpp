@@ -213,6 +213,18 @@ TEST(ShellState, OutOfRangeValuesAreLimited)
     EXPECT_FLOAT_EQ(s.get("bypass"), 1.0f);
 }
 
+// Refusing exponents the number reader cannot add up leaves every one it can to it, leading zeros
+// and nine significant digits included.
+TEST(ShellState, ExponentsWithinTheNumberReadersReachAreRead)
+{
+    Shell s;
+    load(s.processor, blockOf(paramXml("1e0000000000001", "5e-999999999", "0", "winScale=\"0.15E+01\"")));
+    EXPECT_EQ(s.processor.stateSerial.load(), 1);
+    EXPECT_FLOAT_EQ(s.get("reduction"), 10.0f);
+    EXPECT_FLOAT_EQ(s.get("threshold"), 0.0f);
+    EXPECT_DOUBLE_EQ(s.processor.winScale.load(), 1.5);
+}
+
 TEST(ShellState, EachLoadBumpsSerial)
 {
     Shell a, b;
@@ -250,6 +262,10 @@ TEST(ShellState, RefusedBlocksChangeNothing)
         // The framework's XML reader would never return from these.
         { "instruction among the elements", blockOf("<QIROPLUGIN ui=\"new\"><?x?>text</QIROPLUGIN>") },
         { "instruction after the declaration", blockOf("<?xml version=\"1.0\"?> <QIROPLUGIN ui=\"new\"><PARAM id=\"reduction\" value=\"20\"/><?p a?>b</QIROPLUGIN>") },
+        // The framework's number reader would overflow on these exponents.
+        { "value with a ten-digit exponent", blockOf(paramXml("20", "0", "8.5E9999999999", "ui=\"new\"")) },
+        { "later value with a ten-digit exponent", blockOf(paramXml("20", "0", "0", "ui=\"new\"").replace("</QIROPLUGIN>", "<PARAM id=\"threshold\" value=\" -1e-0004444444444\"/></QIROPLUGIN>")) },
+        { "scale with a ten-digit exponent", blockOf(paramXml("20", "0", "0", "ui=\"new\" winScale=\"2e+1234567890\"")) },
     };
     for (const auto& c : cases)
     {
