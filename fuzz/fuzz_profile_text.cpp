@@ -69,8 +69,8 @@ void fail(const char* what)
 // The checks below are the judge, not the code under test: built without coverage, whose
 // comparisons per byte cost more than the reading they check and tell the fuzzer nothing new,
 // and without the overflow checks that keep their byte loops from running a vector at a time
-// (the address sanitizer still checks every read).
-#define JUDGE __attribute__((no_sanitize("coverage", "undefined")))
+// (the address sanitizer still checks every read). Inlined, they would take the caller's.
+#define JUDGE __attribute__((noinline, no_sanitize("coverage", "undefined")))
 
 // A space is one byte in UTF-8, so the bytes are counted.
 JUDGE size_t spacesIn(const char* text, size_t length)
@@ -114,17 +114,32 @@ JUDGE bool same(const juce::String& a, const juce::String& b)
     return n == std::strlen(y) && std::memcmp(x, y, n) == 0;
 }
 
-void playOneBlock()
+// The block played starts from the same input every time; a copy by channel keeps the
+// buffer's own per-sample loops out of the coverage.
+JUDGE void copyInput()
 {
-    run->buffer.makeCopyOf(run->input, true);
-    run->engine->process(run->buffer, run->params, {});
+    for (int c = 0; c < 2; ++c)
+        std::memcpy(run->buffer.getWritePointer(c), run->input.getReadPointer(c), BLOCK * sizeof(float));
+}
+
+JUDGE bool allFinite(const juce::AudioBuffer<float>& buffer)
+{
     for (int c = 0; c < 2; ++c)
     {
-        const float* y = run->buffer.getReadPointer(c);
+        const float* y = buffer.getReadPointer(c);
         for (int i = 0; i < BLOCK; ++i)
             if (!std::isfinite(y[i]))
-                fail("output not finite");
+                return false;
     }
+    return true;
+}
+
+void playOneBlock()
+{
+    copyInput();
+    run->engine->process(run->buffer, run->params, {});
+    if (!allFinite(run->buffer))
+        fail("output not finite");
 }
 } // namespace
 
@@ -168,12 +183,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         const char* kept = after.toRawUTF8();
         const size_t keptLength = std::strlen(kept);
-        if (!hasProfileShape(kept, keptLength))
-            fail("the kept profile's text is not a profile text");
-        // A text kept exactly as given has already been read back once: this read gave it.
+        // A text kept exactly as given has already been shaped and read back once: this read
+        // gave it.
         const bool keptAsGiven = keptLength == length && std::memcmp(kept, chars, length) == 0;
         if (!keptAsGiven)
         {
+            if (!hasProfileShape(kept, keptLength))
+                fail("the kept profile's text is not a profile text");
             engine.restoreText(after);
             if (!same(engine.stateText(), after))
                 fail("the kept profile's text does not read back to itself");
