@@ -29,26 +29,28 @@ constexpr size_t LEVEL_ROOM = 48;
 // A level the same way, at `at`, without the general formatter, which was most of the cost of
 // a saved state: a float times 100 is exact in a double (24 significant bits times 100's seven),
 // so its hundredths are rounded once, to even on an exact tie as the formatter does. A negative
-// value keeps its sign when its hundredths round to zero, as there. Returns the end.
+// value keeps its sign when its hundredths round to zero, as there. The digits are counted
+// first and written in place, from the last. Returns the end.
 char* writeLevel(char* at, float level)
 {
     const double hundredths = std::fabs(static_cast<double>(level)) * 100.0;
     if (! (hundredths < 1e15))
         return std::to_chars(at, at + LEVEL_ROOM, static_cast<double>(level), std::chars_format::fixed, 2).ptr;
     auto n = static_cast<uint64_t>(std::nearbyint(hundredths));
-    char buf[24];
-    char* c = buf + sizeof buf;
+    if (std::signbit(level))
+        *at++ = '-';
+    int digits = 3;  // "0.00" has three
+    for (uint64_t above = n / 1000; above != 0; above /= 10)
+        ++digits;
+    char* const stop = at + digits + 1;
+    char* c = stop;
     for (int i = 0; i < 2; ++i, n /= 10)
         *--c = static_cast<char>('0' + n % 10);
     *--c = '.';
     do
         *--c = static_cast<char>('0' + n % 10);
     while ((n /= 10) != 0);
-    if (std::signbit(level))
-        *--c = '-';
-    const auto length = static_cast<size_t>(buf + sizeof buf - c);
-    std::memcpy(at, c, length);
-    return at + length;
+    return stop;
 }
 
 // The PROFN levels at `at`, each after a space. Returns the end.
