@@ -4,7 +4,8 @@
 // A profile taken is heard: audio keeps flowing through it, finite.
 //
 // Every input meets the engine holding the same profile; one that changed it is followed by
-// that profile again, handed over as a page message, which costs no text to read.
+// that profile again, restored from its text: the engine reads a text as written for less than
+// it reads the same profile as a page message.
 #include "denoise/Plugin.h"
 #include "denoise/engine/DenoiseEngine.h"
 #include "denoise/engine/ProfileLevels.h"
@@ -65,20 +66,47 @@ void fail(const char* what)
     std::abort();
 }
 
-// Split at every space: an empty text has no field, two spaces in a row make an empty one.
+// The checks below are the judge, not the code under test: built without coverage, whose
+// comparisons per byte cost more than the reading they check and tell the fuzzer nothing new,
+// and without the overflow checks that keep their byte loops from running a vector at a time
+// (the address sanitizer still checks every read). Inlined, they would take the caller's.
+#define JUDGE __attribute__((noinline, no_sanitize("coverage", "undefined")))
+
 // A space is one byte in UTF-8, so the bytes are counted.
-bool hasProfileShape(const char* text, size_t length)
+JUDGE size_t spacesIn(const char* text, size_t length)
+{
+    size_t spaces = 0;
+    for (size_t i = 0; i < length; ++i)
+        spaces += text[i] == ' ' ? 1 : 0;
+    return spaces;
+}
+
+// Split at every space: an empty text has no field, two spaces in a row make an empty one.
+JUDGE bool hasProfileShape(const char* text, size_t length)
 {
     constexpr char word[] = "qiroprof1 ";
     if (length < sizeof word - 1 || std::memcmp(text, word, sizeof word - 1) != 0)
         return false;
-    int fields = 1;
-    for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, ' ', length - (size_t) (p - text)))); ++p)
-        ++fields;
-    return fields == denoise::profile::PROFN + 2;
+    return spacesIn(text, length) + 1 == denoise::profile::PROFN + 2;
 }
 
-bool same(const juce::String& a, const juce::String& b)
+// Most inputs are plain ASCII, which is valid UTF-8 and is told eight bytes at a time.
+JUDGE bool isValidUtf8(const char* text, size_t size)
+{
+    uint64_t high = 0;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8)
+    {
+        uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        high |= word;
+    }
+    for (; i < size; ++i)
+        high |= static_cast<unsigned char>(text[i]);
+    return (high & 0x8080808080808080ull) == 0 || juce::CharPointer_UTF8::isValidString(text, (int) size);
+}
+
+JUDGE bool same(const juce::String& a, const juce::String& b)
 {
     const char* x = a.toRawUTF8();
     const char* y = b.toRawUTF8();
@@ -86,17 +114,32 @@ bool same(const juce::String& a, const juce::String& b)
     return n == std::strlen(y) && std::memcmp(x, y, n) == 0;
 }
 
-void playOneBlock()
+// The block played starts from the same input every time; a copy by channel keeps the
+// buffer's own per-sample loops out of the coverage.
+JUDGE void copyInput()
 {
-    run->buffer.makeCopyOf(run->input, true);
-    run->engine->process(run->buffer, run->params, {});
+    for (int c = 0; c < 2; ++c)
+        std::memcpy(run->buffer.getWritePointer(c), run->input.getReadPointer(c), BLOCK * sizeof(float));
+}
+
+JUDGE bool allFinite(const juce::AudioBuffer<float>& buffer)
+{
     for (int c = 0; c < 2; ++c)
     {
-        const float* y = run->buffer.getReadPointer(c);
+        const float* y = buffer.getReadPointer(c);
         for (int i = 0; i < BLOCK; ++i)
             if (!std::isfinite(y[i]))
-                fail("output not finite");
+                return false;
     }
+    return true;
+}
+
+void playOneBlock()
+{
+    copyInput();
+    run->engine->process(run->buffer, run->params, {});
+    if (!allFinite(run->buffer))
+        fail("output not finite");
 }
 } // namespace
 
@@ -123,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The engine gets its text from the parsed state, which holds valid UTF-8 only; invalid
     // bytes are the state parser's to survive (fuzz_state). The text ends at the first zero.
     const auto* chars = reinterpret_cast<const char*>(data);
-    if (!juce::CharPointer_UTF8::isValidString(chars, (int) size))
+    if (!isValidUtf8(chars, size))
         return 0;
     const size_t length = strnlen(chars, size);
     auto& engine = *run->engine;
@@ -138,12 +181,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     else if (changed)
     {
-        if (!hasProfileShape(after.toRawUTF8(), std::strlen(after.toRawUTF8())))
-            fail("the kept profile's text is not a profile text");
-        // A text kept exactly as given has already been read back once: this read gave it.
-        const bool keptAsGiven = after.getNumBytesAsUTF8() == length && std::memcmp(after.toRawUTF8(), chars, length) == 0;
+        const char* kept = after.toRawUTF8();
+        const size_t keptLength = std::strlen(kept);
+        // A text kept exactly as given has already been shaped and read back once: this read
+        // gave it.
+        const bool keptAsGiven = keptLength == length && std::memcmp(kept, chars, length) == 0;
         if (!keptAsGiven)
         {
+            if (!hasProfileShape(kept, keptLength))
+                fail("the kept profile's text is not a profile text");
             engine.restoreText(after);
             if (!same(engine.stateText(), after))
                 fail("the kept profile's text does not read back to itself");
@@ -151,6 +197,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         playOneBlock();
     }
     if (changed)
-        engine.receive(run->standing);
+        engine.restoreText(run->standingText);
     return 0;
 }

@@ -16,9 +16,11 @@ bool valueAccepted(double v) noexcept
     return v > -VALUE_LIMIT && v < VALUE_LIMIT;
 }
 
+// As std::clamp, by value: it is called once a level, and a reference costs a stack slot
+// under the address sanitizer.
 float clampLevel(double v) noexcept
 {
-    return static_cast<float>(std::clamp(v, LEVEL_MIN, LEVEL_MAX));
+    return static_cast<float>(v < LEVEL_MIN ? LEVEL_MIN : (LEVEL_MAX < v ? LEVEL_MAX : v));
 }
 
 float roundLevel(double v) noexcept

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -259,6 +260,78 @@ TEST(ProfileText, FieldsReadBitForBitLikeTheGeneralReader)
         const double expected = juce::String::fromUTF8(f.data(), static_cast<int>(f.size())).getDoubleValue();
         const double read = readNumber(f.data(), f.data() + f.size());
         EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << f << " " << read << " " << expected;
+    }
+}
+
+// The same fields inside a whole text, where the reader finds each field's end as it reads it:
+// at the start, in the middle and as the last level, where no space follows.
+TEST(ProfileText, FieldsInsideATextReadLikeTheGeneralReader)
+{
+    const char* const fields[] = {
+        "-87.25", "0.00", "-0.00", "59.91", "007.50", "1.005", "1.0", "1.", ".25", "-.25", "+1.25",
+        "1.2x", "1x.25", "--1.00", "-", "", "1e2", "1.25.5", "1.25\n", "-12.3", "123.45x", "٣.25",
+        "999999.99", "-0000000999999.99", "1234567890123.45", "12345678901234.56", "\xc2\xa0" "1.25", "-5.5\xc2\xa0",
+    };
+    for (const char* f : fields)
+        for (const size_t at : { size_t { 2 }, size_t { 1000 }, size_t { TEXT_FIELDS - 1 } })
+        {
+            auto text = goodFields();
+            text[at] = f;
+            const auto r = readFields(text);
+            const double expected = juce::String::fromUTF8(f).getDoubleValue();
+            if (! valueAccepted(expected))
+            {
+                EXPECT_EQ(r.kind, Kind::ignore) << f << " at " << at;
+                continue;
+            }
+            ASSERT_EQ(r.kind, Kind::take) << f << " at " << at;
+            EXPECT_EQ(r.db[at - 2], clampLevel(expected)) << f << " at " << at;
+            EXPECT_EQ(r.db[at == 2 ? 3 : at - 3], -80.5f) << f << " at " << at;
+        }
+}
+
+// The fields are counted a word of bytes at a time: spaces at every place in a word, beside
+// bytes that differ from a space only in their top bit (a no-break space is 0xc2 0xa0), count as
+// they are.
+TEST(ProfileText, FieldsAreCountedWhereverTheSpacesFall)
+{
+    for (size_t shift = 0; shift < 9; ++shift)
+    {
+        auto f = goodFields();
+        f[1] = std::string(shift, '0') + "48000.00";
+        for (size_t i = 2; i < f.size(); i += 3)
+            f[i] = "-1.50\xc2\xa0";
+        ASSERT_EQ(readFields(f).kind, Kind::take) << shift;
+
+        auto oneMore = f;
+        oneMore[7 + shift] += " ";
+        EXPECT_EQ(readFields(oneMore).kind, Kind::clear) << shift;
+        auto oneLess = f;
+        oneLess[7 + shift] += oneLess[8 + shift];
+        oneLess.erase(oneLess.begin() + static_cast<std::ptrdiff_t>(8 + shift));
+        EXPECT_EQ(readFields(oneLess).kind, Kind::clear) << shift;
+    }
+}
+
+// A refused value only ignores a text that has the right number of fields; which comes first
+// in the text does not matter.
+TEST(ProfileText, ARefusedValueInATextWithTheWrongFieldCountClears)
+{
+    struct Case { size_t refused; int extraFields; Kind kind; };
+    const Case cases[] = {
+        { 1, 0, Kind::ignore }, { 1, 1, Kind::clear }, { 1, -1, Kind::clear },
+        { 500, 0, Kind::ignore }, { 500, 1, Kind::clear }, { 500, -1, Kind::clear },
+        { TEXT_FIELDS - 1, 0, Kind::ignore }, { TEXT_FIELDS - 1, 1, Kind::clear },
+    };
+    for (const auto& c : cases)
+    {
+        auto f = goodFields();
+        f[c.refused] = c.refused == 1 ? "100" : "1e7";
+        if (c.extraFields > 0)
+            f.push_back("1.00");
+        else if (c.extraFields < 0)
+            f.erase(f.begin() + 600);
+        EXPECT_EQ(readFields(f).kind, c.kind) << c.refused << " " << c.extraFields;
     }
 }
 
