@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Every test: set up, build everything, run the suite (including the VST3 host test), then the
-# same unit tests under Address/UndefinedBehaviour sanitizers and again under ThreadSanitizer
-# (the threaded tests among them are what it is there for), and each fuzz target for a short
-# bounded time.
+# same unit tests under Address/UndefinedBehaviour sanitizers, the programs among them whose tests
+# start threads (label "threads") under ThreadSanitizer, and each fuzz target for a short bounded
+# time.
 #   QIRO_LONG=1          long soak and fuzz runs (minutes each)
 #   QIRO_QUICK=1         skip the sanitizer and fuzz passes and the Windows build (local iteration)
 #   QIRO_WINDOWS=1 or 0  with or without the Windows cross-build and its Wine tests (default: with
@@ -38,9 +38,9 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 
 step "ThreadSanitizer"
 configure tsan
-build tsan unit_tests
+build tsan thread_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    ctest --preset tsan -j "$JOBS" -L unit
+    ctest --preset tsan -j "$JOBS" -L threads
 
 if [ -x "$ROOT/fuzz/run.sh" ]; then
     step "Fuzzing"

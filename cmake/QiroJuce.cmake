@@ -35,27 +35,35 @@ function(qiro_juce_sources out)
     set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
-# JUCE's module code is most of every build, and in two places its speed buys nothing: under the
-# sanitizers (where line tables are enough for a report's stack, and the drawing and window
-# modules, which the sanitizer passes are not there to check, would spend half their build on
-# undefined-behaviour checks) and in the test host, whose own JUCE only carries the plug-in.
-# Optimised lightly there, the builds take minutes less on a two-core machine.
+# JUCE's module code is most of every build, and in three places its speed buys nothing: under
+# the sanitizers (where line tables are enough for a report's stack, and the drawing, window and
+# device modules, which the sanitizer passes are not there to check, would spend most of their
+# build on instrumentation), in the test host, whose own JUCE only carries the plug-in, and in the
+# stand-alone's test driver, which only starts the program and reads its files.
+# Built lightly there, the builds take minutes less on a two-core machine.
 function(qiro_lighten_juce_builds)
     set(modules juce_core juce_events juce_data_structures juce_graphics juce_gui_basics
         juce_gui_extra juce_audio_basics juce_audio_devices juce_audio_formats juce_audio_processors
         juce_audio_utils)
-    set(drawing juce_graphics juce_gui_basics juce_gui_extra)
-    if(QIRO_SANITIZE STREQUAL "thread")
+    set(unexamined juce_graphics juce_gui_basics juce_gui_extra juce_audio_devices juce_audio_utils)
+    if(QIRO_SANITIZE)
+        # ThreadSanitizer keeps its instrumentation on that code too: a thread's accesses it does
+        # not see would turn into false reports elsewhere.
+        set(plain -fno-sanitize=all)
+        if(QIRO_SANITIZE STREQUAL "thread")
+            set(plain)
+        endif()
         qiro_juce_sources(code ${modules})
         set_property(SOURCE ${code} TARGET_DIRECTORY AmbrelDenoiseVarn
             APPEND PROPERTY COMPILE_OPTIONS -O1 -g1)
-    elseif(QIRO_SANITIZE MATCHES "address")
-        qiro_juce_sources(code ${drawing})
+        qiro_juce_sources(code ${unexamined})
         set_property(SOURCE ${code} TARGET_DIRECTORY AmbrelDenoiseVarn
-            APPEND PROPERTY COMPILE_OPTIONS -O1 -g1 -fno-sanitize=undefined)
+            APPEND PROPERTY COMPILE_OPTIONS -O0 -g0 ${plain})
     endif()
-    if(TARGET varn_vst3_host)
-        qiro_juce_sources(code ${modules})
-        set_property(SOURCE ${code} TARGET_DIRECTORY varn_vst3_host APPEND PROPERTY COMPILE_OPTIONS -O1)
-    endif()
+    foreach(driver varn_vst3_host varn_standalone_test)
+        if(TARGET ${driver})
+            qiro_juce_sources(code ${modules})
+            set_property(SOURCE ${code} TARGET_DIRECTORY ${driver} APPEND PROPERTY COMPILE_OPTIONS -O0)
+        endif()
+    endforeach()
 endfunction()

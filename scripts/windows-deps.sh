@@ -33,7 +33,7 @@ if command -v ccache >/dev/null; then cc="ccache $cc"; fi
 cd "$work/fftw-$version"
 # The same SIMD choice as Debian's own double-precision build.
 ./configure --host="$host" CC="$cc" --prefix="$prefix" --enable-static --disable-shared \
-    --disable-fortran --disable-doc --enable-sse2 --enable-avx --with-our-malloc >"$work/configure.log" 2>&1 \
+    --disable-fortran --disable-doc --disable-dependency-tracking --enable-sse2 --enable-avx --with-our-malloc >"$work/configure.log" 2>&1 \
     || { tail -30 "$work/configure.log" >&2; exit 1; }
 make -j "$jobs" >"$work/make.log" 2>&1 || { tail -30 "$work/make.log" >&2; exit 1; }
 make install >/dev/null
