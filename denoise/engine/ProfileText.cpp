@@ -1,11 +1,14 @@
 #include "ProfileText.h"
 
+#include "Shared/vst3/QiroFx/NumberText.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -93,9 +96,11 @@ const char* readWritten(const char* c, const char* end, double& value)
     return c;
 }
 
+// A field the general reader cannot read safely is not-a-number, which no check accepts.
 double readGeneralNumber(const char* start, const char* end)
 {
-    return juce::String::fromUTF8(start, static_cast<int>(end - start)).getDoubleValue();
+    const auto text = juce::String::fromUTF8(start, static_cast<int>(end - start));
+    return qiro::overflowsNumberReader(text) ? std::numeric_limits<double>::quiet_NaN() : text.getDoubleValue();
 }
 
 // The space at or after c, or end.

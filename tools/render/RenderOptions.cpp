@@ -2,6 +2,7 @@
 
 #include "AudioFiles.h"
 
+#include "Shared/vst3/QiroFx/NumberText.h"
 #include "denoise/engine/Settings.h"
 
 #include <cmath>
@@ -326,7 +327,7 @@ private:
 
 std::optional<double> parseNumber(const juce::String& text)
 {
-    if (! looksLikeNumber(text))
+    if (! looksLikeNumber(text) || overflowsNumberReader(text))
         return std::nullopt;
     auto v = text.getDoubleValue();
     if (! std::isfinite(v))

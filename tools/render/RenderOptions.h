@@ -73,8 +73,8 @@ struct ParsedOptions
 // Reads the arguments after the program name. Without an input file the demo is rendered.
 ParsedOptions parseOptions(const juce::StringArray& args);
 
-// A decimal number that uses the whole text ("12", "-3.5", "1e1"); "12dB", "abc", "", "nan"
-// and "inf" are refused.
+// A decimal number that uses the whole text ("12", "-3.5", "1e1"); "12dB", "abc", "", "nan",
+// "inf" and one the framework's reader overflows on ("1e9999999999") are refused.
 std::optional<double> parseNumber(const juce::String& text);
 
 // The --help text.

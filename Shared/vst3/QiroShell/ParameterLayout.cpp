@@ -1,5 +1,7 @@
 #include "ParameterLayout.h"
 
+#include "Shared/vst3/QiroFx/NumberText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,7 +18,8 @@ float limit(float x, float lo, float hi)
 }
 
 // The number at the start of already trimmed text: optional sign, digits with an optional
-// decimal point and an optional exponent. "nan" and "inf" are not numbers here.
+// decimal point and an optional exponent. "nan", "inf" and a number the framework's reader
+// overflows on are not numbers here.
 double leadingNumber(const juce::String& t)
 {
     auto s = t.toStdString();
@@ -43,7 +46,8 @@ double leadingNumber(const juce::String& t)
         if (expEnd > e)
             end = expEnd;
     }
-    return juce::String(s.substr(0, end)).getDoubleValue();
+    const juce::String number(s.substr(0, end));
+    return overflowsNumberReader(number) ? 0.0 : number.getDoubleValue();
 }
 
 bool isValidUtf8(const std::string& bytes)

@@ -3,6 +3,8 @@
 #include "ShellProcessor.h"
 #include "StateBlock.h"
 
+#include "Shared/vst3/QiroFx/NumberText.h"
+
 #include <cmath>
 
 namespace qiro
@@ -17,36 +19,6 @@ void replaceText(juce::ValueTree& tree, const juce::Identifier& name, const juce
 {
     tree.setProperty(name, juce::var(), nullptr);
     tree.setProperty(name, text, nullptr);
-}
-
-// JUCE 7.0.5's number reader adds up an exponent's digits in an int, which ten significant
-// digits can overflow ("1e9999999999"). No saved number has an exponent near that.
-bool overflowsNumberReader(const juce::String& text)
-{
-    auto p = text.getCharPointer().findEndOfWhitespace();
-    if (*p == '-' || *p == '+')
-        ++p;
-    bool mantissa = false, point = false;
-    for (;; ++p)
-    {
-        if (p.isDigit())
-            mantissa = true;
-        else if (*p == '.' && !point)
-            point = true;
-        else
-            break;
-    }
-    if (!mantissa || (*p != 'e' && *p != 'E'))
-        return false;
-    ++p;
-    if (*p == '-' || *p == '+')
-        ++p;
-    while (*p == '0')
-        ++p;
-    int digits = 0;
-    for (; p.isDigit(); ++p)
-        ++digits;
-    return digits >= 10;
 }
 
 // The texts a load reads as numbers: the scale, and the value of every element the parameter

@@ -349,6 +349,7 @@ TEST(ProfileText, LevelsAreCheckedThenClampedButNotRounded)
         { "1000000.00", Kind::ignore, 0.0f },
         { "-1000000", Kind::ignore, 0.0f },
         { "1e300", Kind::ignore, 0.0f },
+        { "1e4294967297", Kind::ignore, 0.0f },    // overflows the general reader, to 1e1 if it wraps
     };
     for (const auto& c : cases)
     {

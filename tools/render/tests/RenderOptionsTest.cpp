@@ -56,6 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase { "in.wav out.wav --reduction 1.", true, "" },
                     ParseCase { "in.wav out.wav --reduction .", false, "not a number" },
                     ParseCase { "in.wav out.wav --reduction 1e", false, "not a number" },
+                    ParseCase { "in.wav out.wav --reduction 1e4294967297", false, "not a number" },
                     ParseCase { "in.wav out.wav --reduction 40.01", false, "out of range" },
                     ParseCase { "in.wav out.wav --reduction -1", false, "out of range" },
                     ParseCase { "in.wav out.wav --sensitivity 19", false, "out of range" },

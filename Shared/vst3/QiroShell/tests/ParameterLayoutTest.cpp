@@ -131,6 +131,7 @@ TEST(ParameterText, TextToValueReadsNumberAndSuffix)
         { wide, "1.5 kHz", 1500.0f },
         { wide, "-2k", -2000.0f },
         { wide, "1e3", 1000.0f },
+        { wide, "1e4294967297", 0.0f },     // overflows the framework's reader, to 1e1 if it wraps
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(qiro::textToValue(c.spec, c.text), c.expected) << c.text;
