@@ -30,4 +30,9 @@ module.exports = [
         files: ["**/tests/**/*.browser.test.js", "**/tests/support/browser.js"],
         languageOptions: { globals: { ...globals.node, ...globals.browser } },
     },
+    {
+        // The tests' own pages load plain browser scripts.
+        files: ["**/tests/page/*.js"],
+        languageOptions: { sourceType: "script", globals: { ...globals.browser } },
+    },
 ];

@@ -169,7 +169,7 @@ test("a second editor gets its own secret, and nothing without it reaches the pr
     await stranger.evaluate(async (url) => {
         try {
             await fetch(url + "__bridge/emit", { method: "POST", mode: "no-cors", body: 'qiro {"t":"set","id":"reduction","v":33}' });
-        } catch (e) { /* refused */ }
+        } catch { /* refused */ }
     }, first.url);
     await page.waitForTimeout(300);
     assert.ok(!host.lines.slice(from).some((l) => l.startsWith("changed")));
