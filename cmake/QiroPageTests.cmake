@@ -20,3 +20,12 @@ if(QIRO_NODE AND QIRO_PAGE_TEST_FILES)
             ENVIRONMENT "QIRO_BUILD_DIR=${CMAKE_BINARY_DIR};QIRO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
     endforeach()
 endif()
+
+# The page scripts and every test script are kept ESLint-clean (eslint.config.js), by the copy the
+# lock file pins.
+set(QIRO_ESLINT ${PROJECT_SOURCE_DIR}/node_modules/eslint/bin/eslint.js)
+if(QIRO_NODE AND EXISTS ${QIRO_ESLINT})
+    add_test(NAME page_scripts_lint COMMAND ${QIRO_NODE} ${QIRO_ESLINT} --max-warnings 0 .
+        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+    set_tests_properties(page_scripts_lint PROPERTIES LABELS page)
+endif()
