@@ -5,19 +5,26 @@
 //
 // Every input meets the engine holding the same profile; one that changed it is followed by
 // that profile again, restored from its text: the engine reads a text as written for less than
-// it reads the same profile as a page message.
+// it reads the same profile as a page message. What a text that is not a profile text asks for
+// is the text reader's answer alone, so such a text (most of what the fuzzer makes) goes to the
+// reader and never costs a restore. One profile taken in four, chosen by the input's bytes, is
+// read back and heard; the rest cost what reading them costs.
 #include "denoise/Plugin.h"
 #include "denoise/engine/DenoiseEngine.h"
 #include "denoise/engine/ProfileLevels.h"
+#include "denoise/engine/ProfileText.h"
 #include "Shared/vst3/QiroFx/VarnEngine.h"
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 namespace
 {
@@ -68,16 +75,25 @@ void fail(const char* what)
 
 // The checks below are the judge, not the code under test: built without coverage, whose
 // comparisons per byte cost more than the reading they check and tell the fuzzer nothing new,
-// and without the overflow checks that keep their byte loops from running a vector at a time
-// (the address sanitizer still checks every read). Inlined, they would take the caller's.
-#define JUDGE __attribute__((noinline, no_sanitize("coverage", "undefined")))
+// and without the address and overflow checks that keep their byte loops from running a vector
+// at a time. They read the fuzzer's own input and texts whose length strlen, which the address
+// sanitizer does check, has just measured. Inlined, they would take the caller's.
+#define JUDGE __attribute__((noinline, no_sanitize("coverage", "undefined", "address")))
 
-// A space is one byte in UTF-8, so the bytes are counted.
+// A space is one byte in UTF-8, so the bytes are counted, in runs short enough for a byte to
+// hold each run's count, which lets the compiler count a vector at a time.
 JUDGE size_t spacesIn(const char* text, size_t length)
 {
+    constexpr size_t RUN = 255;
     size_t spaces = 0;
-    for (size_t i = 0; i < length; ++i)
-        spaces += text[i] == ' ' ? 1 : 0;
+    for (size_t start = 0; start < length; start += RUN)
+    {
+        const size_t stop = std::min(length, start + RUN);
+        unsigned char inRun = 0;
+        for (size_t i = start; i < stop; ++i)
+            inRun += text[i] == ' ' ? 1 : 0;
+        spaces += inRun;
+    }
     return spaces;
 }
 
@@ -141,6 +157,17 @@ void playOneBlock()
     if (!allFinite(run->buffer))
         fail("output not finite");
 }
+
+// A text kept exactly as given has already been read back once: this read gave it.
+void checkReadBack(const juce::String& kept, const char* given, size_t length)
+{
+    const char* keptChars = kept.toRawUTF8();
+    if (std::strlen(keptChars) == length && std::memcmp(keptChars, given, length) == 0)
+        return;
+    run->engine->restoreText(kept);
+    if (!same(run->engine->stateText(), kept))
+        fail("the kept profile's text does not read back to itself");
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -169,34 +196,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!isValidUtf8(chars, size))
         return 0;
     const size_t length = strnlen(chars, size);
-    auto& engine = *run->engine;
-    engine.restoreText(juce::String::fromUTF8(chars, (int) length));
-    const auto after = engine.stateText();
-    const bool changed = !same(after, run->standingText);
-
+    const auto text = juce::String::fromUTF8(chars, (int) length);
     if (!hasProfileShape(chars, length))
     {
-        if (after.isNotEmpty())
-            fail("a text that is not a profile text did not clear the profile");
+        if (denoise::profile::readText(text).kind != denoise::profile::Update::Kind::clear)
+            fail("a text that is not a profile text does not clear the profile");
+        return 0;
     }
-    else if (changed)
+
+    auto& engine = *run->engine;
+    engine.restoreText(text);
+    const auto after = engine.stateText();
+    if (same(after, run->standingText))
+        return 0;
+    const char* kept = after.toRawUTF8();
+    if (!hasProfileShape(kept, std::strlen(kept)))
+        fail("a profile text left a kept text that is not a profile text");
+    if (std::hash<std::string_view>()({ chars, length }) % 4 == 0)
     {
-        const char* kept = after.toRawUTF8();
-        const size_t keptLength = std::strlen(kept);
-        // A text kept exactly as given has already been shaped and read back once: this read
-        // gave it.
-        const bool keptAsGiven = keptLength == length && std::memcmp(kept, chars, length) == 0;
-        if (!keptAsGiven)
-        {
-            if (!hasProfileShape(kept, keptLength))
-                fail("the kept profile's text is not a profile text");
-            engine.restoreText(after);
-            if (!same(engine.stateText(), after))
-                fail("the kept profile's text does not read back to itself");
-        }
+        checkReadBack(after, chars, length);
         playOneBlock();
     }
-    if (changed)
-        engine.restoreText(run->standingText);
+    engine.restoreText(run->standingText);
     return 0;
 }
