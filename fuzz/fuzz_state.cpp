@@ -1,11 +1,13 @@
 // Stored state from the host, as any bytes: a block that does not load changes nothing (every
 // value a save is made of is as it was); a block that loads leaves every parameter finite and in
-// range, its saved form loads back to itself, and the processor plays on.
+// range, its saved form loads back to itself, and the processor plays on. That last is checked
+// for one in four of the inputs that load, chosen by a hash of the input's bytes so that an input
+// always or never plays: a played block costs more than the rest of such an input's run.
 //
 // Every input meets the processor in one state, the one a load of its first save gives: one that
-// loads is followed by that load again, so what an input leaves stored never depends on the
-// inputs before it. (A load does not reset the signal path, so the samples of the block played
-// still follow the blocks played before.)
+// loads is followed by setting again what that load set (checked once to be what the load gives),
+// so what an input leaves stored never depends on the inputs before it. (A load does not reset
+// the signal path, so the samples of a block played still follow the blocks played before.)
 #include "Shared/vst3/QiroShell/ShellProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -15,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -84,11 +88,15 @@ void playOneBlock()
     }
 }
 
-// The editor's scale is kept when a state has none, so it is put back by hand.
+// What a load of the fresh state sets, set directly: the page text, the scale (kept by a load
+// of a state without one, so put back by hand), the engine's text and the parameter tree.
 void backToFresh()
 {
-    load(run->fresh);
-    run->processor.winScale.store(0.0);
+    auto& processor = run->processor;
+    processor.setUiText(run->freshUi);
+    processor.winScale.store(0.0);
+    processor.engine->restoreText(run->freshEngine);
+    processor.parameterTree.replaceState(run->freshTree.createCopy());
 }
 
 std::vector<float> parameterValues()
@@ -124,11 +132,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         run->input.setSample(1, i, 0.01f);
     }
     run->fresh = saved();
-    backToFresh();
+    load(run->fresh);
+    run->processor.winScale.store(0.0);
     run->freshTree = run->processor.parameterTree.state.createCopy();
     run->freshValues = parameterValues();
     run->freshUi = run->processor.getUiText();
     run->freshEngine = run->processor.engine->stateText();
+    backToFresh();
+    if (!heldStateIsFresh() || saved() != run->fresh)
+        fail("putting the fresh state back is not what its load gives");
     return 0;
 }
 
@@ -157,7 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (saved() != loaded)
             fail("a saved state does not load back to itself");
     }
-    playOneBlock();
+    if (std::hash<std::string_view>()({ reinterpret_cast<const char*>(data), size }) % 4 == 0)
+        playOneBlock();
     backToFresh();
     return 0;
 }

@@ -12,6 +12,20 @@ namespace qiro
 
 namespace
 {
+// The names a state is stored under, each found in the framework's string pool once instead of
+// at every use.
+struct StateNames
+{
+    const juce::Identifier ui { "ui" }, eng { "eng" }, winScale { "winScale" };
+    const juce::Identifier param { "PARAM" }, id { "id" }, value { "value" };
+};
+
+const StateNames& names()
+{
+    static const StateNames n;
+    return n;
+}
+
 // A tree skips setting a value equal to the one it holds, and finds that out by comparing the two
 // texts to their ends; a long text that the last load left would be read through on every save.
 // Clearing the value first keeps the property's place and makes both sets trivially different.
@@ -25,11 +39,11 @@ void replaceText(juce::ValueTree& tree, const juce::Identifier& name, const juce
 // tree takes for a parameter's.
 bool holdsUnreadableNumber(const juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
 {
-    if (overflowsNumberReader(tree.getProperty("winScale").toString()))
+    if (overflowsNumberReader(tree.getProperty(names().winScale).toString()))
         return true;
     for (const auto& child : tree)
-        if (parameters.getParameter(child.getProperty("id").toString()) != nullptr
-            && overflowsNumberReader(child.getProperty("value").toString()))
+        if (parameters.getParameter(child.getProperty(names().id).toString()) != nullptr
+            && overflowsNumberReader(child.getProperty(names().value).toString()))
             return true;
     return false;
 }
@@ -38,16 +52,16 @@ bool holdsUnreadableNumber(const juce::ValueTree& tree, juce::AudioProcessorValu
 void ShellProcessor::getStateInformation(juce::MemoryBlock& dest)
 {
     auto state = parameterTree.copyState();
-    replaceText(state, "ui", getUiText());
+    replaceText(state, names().ui, getUiText());
 
     // A scale carried over from an older state is not written unless the editor has one now.
     const double scale = winScale.load();
     if (scale > 0.0)
-        state.setProperty("winScale", scale, nullptr);
+        state.setProperty(names().winScale, scale, nullptr);
     else
-        state.removeProperty("winScale", nullptr);
+        state.removeProperty(names().winScale, nullptr);
 
-    replaceText(state, "eng", engine->stateText());
+    replaceText(state, names().eng, engine->stateText());
 
     writeStateBlock(state, dest);
 }
@@ -62,15 +76,15 @@ void ShellProcessor::setStateInformation(const void* data, int size)
     if (!tree.isValid() || holdsUnreadableNumber(tree, parameterTree))
         return;
 
-    setUiText(tree.getProperty("ui").toString());
+    setUiText(tree.getProperty(names().ui).toString());
 
-    if (tree.hasProperty("winScale"))
+    if (tree.hasProperty(names().winScale))
     {
-        const double scale = tree.getProperty("winScale");
+        const double scale = tree.getProperty(names().winScale);
         winScale.store(std::isfinite(scale) ? scale : 0.0);
     }
 
-    engine->restoreText(tree.getProperty("eng").toString());
+    engine->restoreText(tree.getProperty(names().eng).toString());
 
     // The framework leaves a parameter without a stored value where it was; a stored state
     // means the default for it.
@@ -79,15 +93,15 @@ void ShellProcessor::setStateInformation(const void* data, int size)
         auto* param = parameterTree.getParameter(spec.id);
         if (param == nullptr)
             continue;
-        auto child = tree.getChildWithProperty("id", spec.id);
+        auto child = tree.getChildWithProperty(names().id, spec.id);
         if (!child.isValid())
         {
-            child = juce::ValueTree("PARAM");
-            child.setProperty("id", spec.id, nullptr);
+            child = juce::ValueTree(names().param);
+            child.setProperty(names().id, spec.id, nullptr);
             tree.appendChild(child, nullptr);
         }
-        if (!child.hasProperty("value"))
-            child.setProperty("value", param->convertFrom0to1(param->getDefaultValue()), nullptr);
+        if (!child.hasProperty(names().value))
+            child.setProperty(names().value, param->convertFrom0to1(param->getDefaultValue()), nullptr);
     }
 
     parameterTree.replaceState(tree);

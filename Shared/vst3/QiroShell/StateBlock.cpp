@@ -242,6 +242,24 @@ bool holdsHexReferenceOrType(std::string_view text)
     return text.find("&#x") != std::string_view::npos || text.find("&#X") != std::string_view::npos
         || text.find("<!DOCTYPE") != std::string_view::npos;
 }
+// The framework writes a name as many bytes as its characters take when encoded again, as we do;
+// a name read from an overlong sequence takes fewer, and would lose bytes at its end with every
+// save.
+bool namesKeepTheirBytes(const juce::XmlElement& element)
+{
+    const auto keeps = [](const juce::String& name) {
+        return (size_t) name.getNumBytesAsUTF8() + 1 == name.getCharPointer().sizeInBytes();
+    };
+    if (!keeps(element.getTagName()))
+        return false;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        if (!keeps(element.getAttributeName(i)))
+            return false;
+    for (const auto* child : element.getChildIterator())
+        if (!namesKeepTheirBytes(*child))
+            return false;
+    return true;
+}
 } // namespace
 
 void writeStateBlock(const juce::ValueTree& state, juce::MemoryBlock& dest)
@@ -280,7 +298,7 @@ std::unique_ptr<juce::XmlElement> parseStateBlock(const void* data, int size)
 
     juce::XmlDocument document(juce::String::fromUTF8(bytes + 8, (int) length));
     auto xml = document.getDocumentElement();
-    if (xml == nullptr || document.getLastParseError().isNotEmpty())
+    if (xml == nullptr || document.getLastParseError().isNotEmpty() || !namesKeepTheirBytes(*xml))
         return nullptr;
     return xml;
 }

@@ -104,7 +104,8 @@ TEST(StateBlock, ReadsBackWhatItWrites)
 
 // The reader sees what the framework's own reading of the bytes gives, overlong sequences
 // included. Broken UTF-8, hexadecimal references and document types are refused before the
-// reader, which would walk past the end of the text or of an entity's replacement.
+// reader, which would walk past the end of the text or of an entity's replacement; a name
+// holding an overlong sequence is refused after it, since every save would write it shorter.
 TEST(StateBlock, ReadsWhatTheFrameworkReads)
 {
     const struct
@@ -116,6 +117,8 @@ TEST(StateBlock, ReadsWhatTheFrameworkReads)
         { "ASCII", "<T a=\"x &amp; y\" b='&#233;'><C/></T>", false },
         { "UTF-8", "<T a=\"d\xc3\xa9j\xc3\xa0 \xf0\x9f\x8e\xb5\"/>", false },
         { "overlong UTF-8", "<T a=\"\xc1\xbf \xe0\x80\xaf\"/>", false },
+        { "overlong sequence in an attribute's name", "<T \xc1\x82hl=\"1\"/>", true },
+        { "overlong sequence in a tag", "<T><C\xc0\xad/></T>", true },
         { "cut sequence", "<T a=\"\xc3\"/>", true },
         { "stray continuation byte", "<T a=\"\x80\"/>", true },
         { "hexadecimal reference open at the end", "<T>&#xab", true },
