@@ -1,8 +1,11 @@
 // Page messages, as any bytes: each line is parsed as the page's messages are (valid UTF-8 and
-// strict JSON, checked before JUCE's reader sees it, so a refused line costs no exception) and
-// handed to the product's engine, with blocks of audio, meter records, idle calls and the
-// engine's part of a state save after each message. Nothing may crash and the output stays
-// finite and bounded.
+// strict JSON, checked before it is read, so a refused line costs its scan alone) and handed to
+// the product's engine, with blocks of audio, meter records, idle calls and the engine's part of
+// a state save after each message. Nothing may crash and the output stays finite and bounded.
+//
+// The audio is sampled: a window of the engine (every 512 samples) costs more under the
+// sanitizers than everything else a message drives, so most blocks are short, and long ones
+// come more often while the engine learns, which is what hears them.
 //
 // Every input meets the engine alike: after it, LEARN and LISTEN are switched off, the profile
 // is cleared and whatever that posted is collected and reported.
@@ -22,11 +25,13 @@
 namespace
 {
 // The host's largest block: past the frame's 128-sample chunk, so that blocks up to it are split
-// and the largest is reached. One message in four is followed by a block up to it, the rest by
-// a short one: a window (every 512 samples) comes every twenty messages or so, and costs more
-// under the sanitizers than everything else a message drives.
+// and the largest is reached. While the engine learns, one message in four is followed by a
+// block up to it and the rest by one up to 16, so that a LEARN that hears enough to keep a
+// profile is within an input's reach (half a second, some 900 messages); otherwise one in eight
+// by one up to it and the rest by one up to 4, under half the audio a message drove before.
 constexpr int MAX_BLOCK = 160;
-constexpr int SHORT_BLOCK = 16;
+constexpr int LEARNING_SHORT_BLOCK = 16;
+constexpr int SHORT_BLOCK = 4;
 
 juce::var message(const char* json)
 {
@@ -45,6 +50,7 @@ struct Run
     // The meter's record, filled again by every report: its names stay and only their values
     // change, as a page that keeps one snapshot would see. Nothing here reads it back.
     juce::DynamicObject record;
+    const juce::Identifier learning { "learning" };
     const juce::var learnOff = message(R"({"type":"set","k":"learn","v":false})");
     const juce::var listenOff = message(R"({"type":"set","k":"listen","v":false})");
     const juce::var clearProfile = message(R"({"type":"profile","clear":true})");
@@ -57,12 +63,17 @@ void fail(const char* what)
     std::abort();
 }
 
-void playBlock(int n)
+// The driver's own work below is the judge, not the code under test: built without coverage,
+// whose counters and comparisons per sample tell the fuzzer nothing, and without the overflow
+// checks (the address sanitizer still checks every access). Inlined, it would take the caller's.
+#define JUDGE __attribute__((noinline, no_sanitize("coverage", "undefined")))
+
+JUDGE void playBlock(int n)
 {
     auto& buffer = run->buffer;
     buffer.setSize(2, n, false, false, true);
     for (int c = 0; c < 2; ++c)
-        buffer.copyFrom(c, 0, run->noise, c, 0, n);
+        std::memcpy(buffer.getWritePointer(c), run->noise.getReadPointer(c), static_cast<size_t>(n) * sizeof(float));
     run->processor.processBlock(buffer, run->midi);
     for (int c = 0; c < 2; ++c)
     {
@@ -73,18 +84,27 @@ void playBlock(int n)
     }
 }
 
-void report()
+JUDGE void report()
 {
     run->processor.engine->meter(run->record);
+}
+
+// The length of the block after a message, from the hash of its bytes; whether the engine
+// learns is what its last report says.
+JUDGE int blockAfter(size_t hash)
+{
+    const bool learning = static_cast<bool>(run->record.getProperty(run->learning));
+    const int longEvery = learning ? 4 : 8;
+    const auto most = hash % longEvery == 0 ? MAX_BLOCK : (learning ? LEARNING_SHORT_BLOCK : SHORT_BLOCK);
+    return 1 + static_cast<int>(hash / 8 % static_cast<size_t>(most));
 }
 
 // What follows the k-th message: a block, a meter record, every fourth an idle call and every
 // eighth the engine's part of a save (the rest of a save does not depend on the messages and is
 // fuzz_state's to check).
-void respond(int k, size_t hash)
+JUDGE void respond(int k, size_t hash)
 {
-    const auto most = hash % 4 == 0 ? MAX_BLOCK : SHORT_BLOCK;
-    playBlock(1 + static_cast<int>(hash / 4 % most));
+    playBlock(blockAfter(hash));
     report();
     if (k % 4 == 3)
         run->processor.timerCallback();
@@ -94,7 +114,7 @@ void respond(int k, size_t hash)
 
 // A LEARN that ends may keep a profile, so the profile is cleared after its outcome is in; a
 // request for the profile that meets a fresh outcome waits for the report after it.
-void settle()
+JUDGE void settle()
 {
     auto& engine = *run->processor.engine;
     engine.receive(run->learnOff);

@@ -1,5 +1,7 @@
 #include "PageJson.h"
 
+#include "ScannedJson.h"
+
 #include <cctype>
 #include <cstring>
 #include <limits>
@@ -181,17 +183,6 @@ bool isSafeJson(const char* text, size_t size, int maxDepth)
     return text != nullptr && JsonScanner(text, size, maxDepth).document();
 }
 
-namespace
-{
-juce::var readScanned(const juce::String& text)
-{
-    juce::var result;
-    if (juce::JSON::parse(text, result).failed())
-        return {};
-    return result;
-}
-} // namespace
-
 juce::var parsePageJson(const juce::String& text)
 {
     // A String ends at its first zero byte, so strlen finds its length without decoding it.
@@ -199,16 +190,16 @@ juce::var parsePageJson(const juce::String& text)
     const auto size = std::strlen(utf8);
     if (!isSafeJson(utf8, size))
         return {};
-    return readScanned(text);
+    return readScannedJson(utf8, size);
 }
 
 juce::var parsePageJson(const char* utf8, size_t size)
 {
-    // The scanner refuses a zero byte, so the String below holds every byte it passed.
+    // The scanner refuses a zero byte, so the bytes are all the text there is.
     if (!isSafeJson(utf8, size) || size > static_cast<size_t>(std::numeric_limits<int>::max())
         || !juce::CharPointer_UTF8::isValidString(utf8, static_cast<int>(size)))
         return {};
-    return readScanned(juce::String::fromUTF8(utf8, static_cast<int>(size)));
+    return readScannedJson(utf8, size);
 }
 
 } // namespace qiro

@@ -5,10 +5,11 @@
 namespace qiro
 {
 
-// A page message's JSON text as a var, or void when it is not strict JSON. The text is checked
-// by our own scanner before JUCE's reader sees it: that reader overflows on a run of 19 or more
-// digits and on an exponent of 10 or more, reads past the end after a trailing "-", and recurses
-// once per level of nesting.
+// A page message's JSON text as a var, the same as JUCE's JSON reader makes of it, or void when
+// it is not strict JSON or that reader would refuse it. Our own scanner checks the text before
+// it is read (readScannedJson): the numbers are read by JUCE's number reader, which overflows on
+// a run of 19 or more digits and on an exponent of 10 or more, and the reading recurses once per
+// level of nesting.
 juce::var parsePageJson(const juce::String& text);
 // The same for a message as it arrives, as bytes: void too when they are not valid UTF-8. A
 // refused message costs only its scan; no String is made for it.

@@ -1,0 +1,262 @@
+#include "ScannedJson.h"
+
+#include <string>
+#include <vector>
+
+namespace qiro
+{
+
+namespace
+{
+// Recursive descent over text the scanner has passed, so only what JUCE's reader refuses of it
+// is checked. Each step reads a value as that reader does.
+class ScannedReader
+{
+public:
+    ScannedReader(const char* text, size_t size, std::vector<juce::var>& itemStack)
+        : p(text), end(text + size), items(itemStack)
+    {
+    }
+
+    juce::var document()
+    {
+        skipSpace();
+        juce::var result;
+        if (p == end || (*p != '{' && *p != '[') || !value(result))
+            return {};
+        return result;
+    }
+
+private:
+    bool value(juce::var& out)
+    {
+        switch (*p)
+        {
+            case '{': return object(out);
+            case '[': return array(out);
+            case '"': return stringValue(out);
+            case 't': p += 4; out = true; return true;
+            case 'f': p += 5; out = false; return true;
+            case 'n': p += 4; out = juce::var(); return true;
+            default: out = number(); return true;
+        }
+    }
+
+    bool object(juce::var& out)
+    {
+        auto* const object = new juce::DynamicObject();
+        out = object;
+        auto& properties = object->getProperties();
+        ++p;
+        skipSpace();
+        if (*p == '}')
+            return ++p, true;
+        for (;;)
+        {
+            skipSpace();
+            juce::Identifier name;
+            if (!key(name))
+                return false;
+            skipSpace();
+            ++p; // ':'
+            skipSpace();
+            juce::var item;
+            if (!value(item))
+                return false;
+            properties.set(name, std::move(item));
+            skipSpace();
+            if (*p++ == '}')
+                return true;
+        }
+    }
+
+    // The items are gathered on a stack shared by every level, so that the array is allocated
+    // once at its size instead of growing item by item.
+    bool array(juce::var& out)
+    {
+        ++p;
+        skipSpace();
+        const size_t first = items.size();
+        if (*p != ']')
+        {
+            for (;;)
+            {
+                skipSpace();
+                // Read aside: an array inside pushes onto the same stack.
+                juce::var item;
+                if (!value(item))
+                    return false;
+                items.push_back(std::move(item));
+                skipSpace();
+                if (*p++ == ']')
+                    break;
+            }
+        }
+        else
+        {
+            ++p;
+        }
+        juce::Array<juce::var> list;
+        list.ensureStorageAllocated(static_cast<int>(items.size() - first));
+        for (size_t i = first; i < items.size(); ++i)
+            list.add(std::move(items[i]));
+        items.resize(first);
+        out = std::move(list);
+        return true;
+    }
+
+    bool key(juce::Identifier& name)
+    {
+        const char* const quote = p;
+        if (*plainRun() == '"')
+        {
+            // An empty name is refused, as the reader refuses it.
+            if (p == quote + 1)
+                return false;
+            name = juce::Identifier(juce::CharPointer_UTF8(quote + 1), juce::CharPointer_UTF8(p));
+            ++p;
+            return true;
+        }
+        p = quote;
+        juce::String text;
+        if (!decodedString(text))
+            return false;
+        name = juce::Identifier(text);
+        return true;
+    }
+
+    bool stringValue(juce::var& out)
+    {
+        const char* const quote = p;
+        if (*plainRun() == '"')
+        {
+            out = juce::String(juce::CharPointer_UTF8(quote + 1), juce::CharPointer_UTF8(p));
+            ++p;
+            return true;
+        }
+        p = quote;
+        juce::String text;
+        if (!decodedString(text))
+            return false;
+        out = std::move(text);
+        return true;
+    }
+
+    // From an opening quote, past the ASCII bytes that stand for themselves; returns where it
+    // stopped (at the closing quote, an escape or a wide character).
+    const char* plainRun()
+    {
+        ++p;
+        while (*p != '"' && *p != '\\' && static_cast<unsigned char>(*p) < 0x80)
+            ++p;
+        return p;
+    }
+
+    // A string from its opening quote to past its closing one, character by character as the
+    // reader decodes and writes it again. A "\u0000" is refused, as the reader refuses it.
+    bool decodedString(juce::String& text)
+    {
+        juce::CharPointer_UTF8 c(p + 1);
+        bytes.clear();
+        for (;;)
+        {
+            auto ch = c.getAndAdvance();
+            if (ch == '"')
+                break;
+            if (ch == '\\')
+                ch = escaped(c);
+            if (ch == 0)
+                return false;
+            char utf8[8];
+            juce::CharPointer_UTF8 w(utf8);
+            w.write(ch);
+            bytes.append(utf8, static_cast<size_t>(w.getAddress() - utf8));
+        }
+        p = c.getAddress();
+        text = juce::String(juce::CharPointer_UTF8(bytes.data()), juce::CharPointer_UTF8(bytes.data() + bytes.size()));
+        return true;
+    }
+
+    static juce::juce_wchar escaped(juce::CharPointer_UTF8& c)
+    {
+        const auto e = c.getAndAdvance();
+        switch (e)
+        {
+            case 'b': return '\b';
+            case 'f': return '\f';
+            case 'n': return '\n';
+            case 'r': return '\r';
+            case 't': return '\t';
+            case 'u':
+            {
+                juce::juce_wchar code = 0;
+                for (int i = 0; i < 4; ++i)
+                    code = (code << 4) + static_cast<juce::juce_wchar>(juce::CharacterFunctions::getHexDigitValue(c.getAndAdvance()));
+                return code;
+            }
+            default: return e; // '"', '\\' or '/'
+        }
+    }
+
+    // An integer in 31 bits is an int, a larger one an int64; with a fraction or an exponent it
+    // is read by the framework's own number reader, as the reader does.
+    juce::var number()
+    {
+        const bool negative = *p == '-';
+        if (negative)
+            ++p;
+        const char* const start = p;
+        juce::int64 whole = 0;
+        for (; isDigit(*p); ++p)
+            whole = whole * 10 + (*p - '0');
+        if (*p == '.' || *p == 'e' || *p == 'E')
+        {
+            juce::CharPointer_UTF8 c(start);
+            const double v = juce::CharacterFunctions::readDoubleValue(c);
+            skipFractionAndExponent();
+            return negative ? -v : v;
+        }
+        const auto v = negative ? -whole : whole;
+        return (whole >> 31) != 0 ? juce::var(v) : juce::var(static_cast<int>(v));
+    }
+
+    void skipFractionAndExponent()
+    {
+        if (*p == '.')
+            for (++p; isDigit(*p); ++p) {}
+        if (*p == 'e' || *p == 'E')
+        {
+            ++p;
+            if (*p == '+' || *p == '-')
+                ++p;
+            for (; isDigit(*p); ++p) {}
+        }
+    }
+
+    // The scanner has passed the text, so no value ends it: every read here stops short of end.
+    void skipSpace()
+    {
+        while (p != end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
+            ++p;
+    }
+
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+    const char* p;
+    const char* const end;
+    std::vector<juce::var>& items;
+    std::string bytes;
+};
+} // namespace
+
+juce::var readScannedJson(const char* text, size_t size)
+{
+    // Kept between calls (emptied by each), so that reading a long array allocates nothing
+    // but the array.
+    thread_local std::vector<juce::var> items;
+    const auto result = ScannedReader(text, size, items).document();
+    items.clear();
+    return result;
+}
+
+} // namespace qiro
