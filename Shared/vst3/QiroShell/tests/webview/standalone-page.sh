@@ -52,7 +52,14 @@ done
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove --window "$window" $((WIDTH - 19)) 16 click 1
 for _ in $(seq 1 150); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "the program did not quit from its close button"
+if kill -0 "$app_pid" 2>/dev/null; then
+    # Rare here and not seen again on its own: what the program said and what the pointer was
+    # over tell the next run whether the click was lost or the quit hung.
+    echo "window $window at $(xdotool getwindowgeometry "$window" | tr '\n' ' ')"
+    echo "pointer: $(xdotool getmouselocation 2>&1)"
+    tail -n 40 "$work/app.log"
+    fail "the program did not quit from its close button"
+fi
 
 reduction="$("$pagehost" --read-value reduction "$settings" || true)"
 awk -v r="$reduction" 'BEGIN { exit !(r + 0 > 12.05) }' \
