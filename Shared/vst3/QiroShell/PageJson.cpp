@@ -1,5 +1,6 @@
 #include "PageJson.h"
 
+#include "JsonBytes.h"
 #include "ScannedJson.h"
 
 #include <cctype>
@@ -122,9 +123,9 @@ private:
     {
         if (p != end && *p == '-')
             ++p;
-        if (p == end || !isDigit(*p))
+        if (p == end || !json::isDigit(*p))
             return false;
-        if (*p == '0' && p + 1 != end && isDigit(p[1]))
+        if (*p == '0' && p + 1 != end && json::isDigit(p[1]))
             return false;
         if (!digits())
             return false;
@@ -148,7 +149,7 @@ private:
     bool digits(int most = MAX_MANTISSA_DIGITS)
     {
         int n = 0;
-        while (p != end && isDigit(*p))
+        while (p != end && json::isDigit(*p))
             ++p, ++n;
         return n > 0 && n <= most;
     }
@@ -164,13 +165,7 @@ private:
         return true;
     }
 
-    void skipSpace()
-    {
-        while (p != end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
-            ++p;
-    }
-
-    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+    void skipSpace() { p = json::pastSpace(p, end); }
 
     const char* p;
     const char* const end;

@@ -1,5 +1,7 @@
 #include "ScannedJson.h"
 
+#include "JsonBytes.h"
+
 #include <string>
 #include <vector>
 
@@ -107,39 +109,35 @@ private:
 
     bool key(juce::Identifier& name)
     {
-        const char* const quote = p;
-        if (*plainRun() == '"')
-        {
+        return stringBytes([&name](const char* start, const char* stop) {
             // An empty name is refused, as the reader refuses it.
-            if (p == quote + 1)
+            if (start == stop)
                 return false;
-            name = juce::Identifier(juce::CharPointer_UTF8(quote + 1), juce::CharPointer_UTF8(p));
-            ++p;
+            name = juce::Identifier(juce::CharPointer_UTF8(start), juce::CharPointer_UTF8(stop));
             return true;
-        }
-        p = quote;
-        juce::String text;
-        if (!decodedString(text))
-            return false;
-        name = juce::Identifier(text);
-        return true;
+        });
     }
 
     bool stringValue(juce::var& out)
     {
+        return stringBytes([&out](const char* start, const char* stop) {
+            out = juce::String(juce::CharPointer_UTF8(start), juce::CharPointer_UTF8(stop));
+            return true;
+        });
+    }
+
+    // A string from its opening quote to past its closing one, handed to use(start, stop) as its
+    // UTF-8 bytes: straight from the text when every byte stands for itself, else decoded first.
+    template <typename Use>
+    bool stringBytes(Use&& use)
+    {
         const char* const quote = p;
         if (*plainRun() == '"')
-        {
-            out = juce::String(juce::CharPointer_UTF8(quote + 1), juce::CharPointer_UTF8(p));
-            ++p;
-            return true;
-        }
+            return use(quote + 1, p++);
         p = quote;
-        juce::String text;
-        if (!decodedString(text))
+        if (!decodedString())
             return false;
-        out = std::move(text);
-        return true;
+        return use(bytes.data(), bytes.data() + bytes.size());
     }
 
     // From an opening quote, past the ASCII bytes that stand for themselves; returns where it
@@ -152,9 +150,9 @@ private:
         return p;
     }
 
-    // A string from its opening quote to past its closing one, character by character as the
-    // reader decodes and writes it again. A "\u0000" is refused, as the reader refuses it.
-    bool decodedString(juce::String& text)
+    // A string from its opening quote to past its closing one, into bytes, character by character
+    // as the reader decodes and writes it again. A "\u0000" is refused, as the reader refuses it.
+    bool decodedString()
     {
         juce::CharPointer_UTF8 c(p + 1);
         bytes.clear();
@@ -173,7 +171,6 @@ private:
             bytes.append(utf8, static_cast<size_t>(w.getAddress() - utf8));
         }
         p = c.getAddress();
-        text = juce::String(juce::CharPointer_UTF8(bytes.data()), juce::CharPointer_UTF8(bytes.data() + bytes.size()));
         return true;
     }
 
@@ -207,7 +204,7 @@ private:
             ++p;
         const char* const start = p;
         juce::int64 whole = 0;
-        for (; isDigit(*p); ++p)
+        for (; json::isDigit(*p); ++p)
             whole = whole * 10 + (*p - '0');
         if (*p == '.' || *p == 'e' || *p == 'E')
         {
@@ -223,24 +220,18 @@ private:
     void skipFractionAndExponent()
     {
         if (*p == '.')
-            for (++p; isDigit(*p); ++p) {}
+            for (++p; json::isDigit(*p); ++p) {}
         if (*p == 'e' || *p == 'E')
         {
             ++p;
             if (*p == '+' || *p == '-')
                 ++p;
-            for (; isDigit(*p); ++p) {}
+            for (; json::isDigit(*p); ++p) {}
         }
     }
 
     // The scanner has passed the text, so no value ends it: every read here stops short of end.
-    void skipSpace()
-    {
-        while (p != end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
-            ++p;
-    }
-
-    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+    void skipSpace() { p = json::pastSpace(p, end); }
 
     const char* p;
     const char* const end;
