@@ -159,10 +159,9 @@ void playOneBlock()
 }
 
 // A text kept exactly as given has already been read back once: this read gave it.
-void checkReadBack(const juce::String& kept, const char* given, size_t length)
+void checkReadBack(const juce::String& kept, size_t keptLength, const char* given, size_t length)
 {
-    const char* keptChars = kept.toRawUTF8();
-    if (std::strlen(keptChars) == length && std::memcmp(keptChars, given, length) == 0)
+    if (keptLength == length && std::memcmp(kept.toRawUTF8(), given, length) == 0)
         return;
     run->engine->restoreText(kept);
     if (!same(run->engine->stateText(), kept))
@@ -210,11 +209,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (same(after, run->standingText))
         return 0;
     const char* kept = after.toRawUTF8();
-    if (!hasProfileShape(kept, std::strlen(kept)))
+    const size_t keptLength = std::strlen(kept);
+    if (!hasProfileShape(kept, keptLength))
         fail("a profile text left a kept text that is not a profile text");
     if (std::hash<std::string_view>()({ chars, length }) % 4 == 0)
     {
-        checkReadBack(after, chars, length);
+        checkReadBack(after, keptLength, chars, length);
         playOneBlock();
     }
     engine.restoreText(run->standingText);
