@@ -2,6 +2,8 @@
 
 #include "JsonBytes.h"
 
+#include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,13 +12,41 @@ namespace qiro
 
 namespace
 {
+// The names read last, so that one the page sends again (every message has its "type") is not
+// looked up in JUCE's string pool, which takes a lock and searches every name it was ever given.
+class RecentNames
+{
+public:
+    juce::Identifier get(const char* start, const char* stop)
+    {
+        const auto length = static_cast<size_t>(stop - start);
+        for (const auto& recent : names)
+            if (recent.length == length && recent.name.isValid()
+                && std::memcmp(recent.name.getCharPointer().getAddress(), start, length) == 0)
+                return recent.name;
+        auto& slot = names[next++ % names.size()];
+        slot.name = juce::Identifier(juce::CharPointer_UTF8(start), juce::CharPointer_UTF8(stop));
+        slot.length = slot.name.toString().getNumBytesAsUTF8();
+        return slot.name;
+    }
+
+private:
+    struct Recent
+    {
+        juce::Identifier name;
+        size_t length = 0; // of the name as kept, in bytes
+    };
+    std::array<Recent, 8> names;
+    size_t next = 0;
+};
+
 // Recursive descent over text the scanner has passed, so only what JUCE's reader refuses of it
 // is checked. Each step reads a value as that reader does.
 class ScannedReader
 {
 public:
-    ScannedReader(const char* text, size_t size, std::vector<juce::var>& itemStack)
-        : p(text), end(text + size), items(itemStack)
+    ScannedReader(const char* text, size_t size, std::vector<juce::var>& itemStack, RecentNames& recentNames)
+        : p(text), end(text + size), items(itemStack), names(recentNames)
     {
     }
 
@@ -109,11 +139,11 @@ private:
 
     bool key(juce::Identifier& name)
     {
-        return stringBytes([&name](const char* start, const char* stop) {
+        return stringBytes([this, &name](const char* start, const char* stop) {
             // An empty name is refused, as the reader refuses it.
             if (start == stop)
                 return false;
-            name = juce::Identifier(juce::CharPointer_UTF8(start), juce::CharPointer_UTF8(stop));
+            name = names.get(start, stop);
             return true;
         });
     }
@@ -236,16 +266,18 @@ private:
     const char* p;
     const char* const end;
     std::vector<juce::var>& items;
+    RecentNames& names;
     std::string bytes;
 };
 } // namespace
 
 juce::var readScannedJson(const char* text, size_t size)
 {
-    // Kept between calls (emptied by each), so that reading a long array allocates nothing
-    // but the array.
+    // Kept between calls (the items emptied by each), so that reading a long array allocates
+    // nothing but the array.
     thread_local std::vector<juce::var> items;
-    const auto result = ScannedReader(text, size, items).document();
+    thread_local RecentNames names;
+    const auto result = ScannedReader(text, size, items, names).document();
     items.clear();
     return result;
 }

@@ -167,6 +167,8 @@ TEST(ScannedJson, ReadsWhatJucesReaderReads)
         R"({"v":"a\u0000b"})",
         R"(["", "\u0061", "\uD83C\uDFB5", "\ud800", "\/\b\f\r\t"])",
         R"({"\u00e9t\u00e9":1,"été":2,"\"":3})",
+        // Names alike in length or at their start, and more of them than are kept as read last.
+        R"({"ab":1,"ac":2,"a":3,"abc":4,"ab":5,"b":6,"c":7,"d":8,"e":9,"f":10,"g":11,"h":12,"a":13,"abc":[{"ac":0}]})",
         "{\"t\":\"ui\",\"v\":\"\xe9\x9f\xb3\xf0\x9f\x8e\xb5\"}",
         "123", "-5", "1.5", "\"text\"", "true", "null",
     };
