@@ -52,7 +52,7 @@ ShellEditor::ShellEditor(ShellProcessor& p) : AudioProcessorEditor(p), shell(p),
     // The engine keeps its screen data up to date while this window exists.
     shell.engine->watchScreen(true);
     shell.carryIdleWork(true);
-    shell.addListener(this);
+    shell.watchParameters([this] { stir(); });
     repeats.stir(juce::Time::getMillisecondCounterHiRes());
     startTimer(SnapshotGate::TICK_MS);
 }
@@ -60,7 +60,7 @@ ShellEditor::ShellEditor(ShellProcessor& p) : AudioProcessorEditor(p), shell(p),
 ShellEditor::~ShellEditor()
 {
     stopTimer();
-    shell.removeListener(this);
+    shell.watchParameters(nullptr);
     shell.carryIdleWork(false);
     shell.engine->watchScreen(false);
     protocol.endGestures();
@@ -127,20 +127,6 @@ void ShellEditor::stir()
     const auto now = juce::Time::getMillisecondCounterHiRes();
     repeats.stir(now);
     keepPace(now);
-}
-
-void ShellEditor::audioProcessorParameterChanged(juce::AudioProcessor*, int, float)
-{
-    // Also called on the audio thread, where it must neither lock nor wait: only the thread's
-    // id is compared there.
-    if (juce::Thread::getCurrentThreadId() == messageThread)
-        stir();
-}
-
-void ShellEditor::audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&)
-{
-    if (juce::Thread::getCurrentThreadId() == messageThread)
-        stir();
 }
 
 bool ShellEditor::pageShowing()

@@ -15,8 +15,7 @@ class ShellProcessor;
 
 // The plug-in window: the page in a web view, served over the bridge from the embedded files,
 // kept at the face's aspect ratio. Without a display it only paints its colour. Message thread.
-class ShellEditor : public juce::AudioProcessorEditor, private juce::Timer, private PageWindow,
-                    private juce::AudioProcessorListener
+class ShellEditor : public juce::AudioProcessorEditor, private juce::Timer, private PageWindow
 {
 public:
     explicit ShellEditor(ShellProcessor& processor);
@@ -37,10 +36,9 @@ public:
 
 private:
     void timerCallback() override;
-    // Back to the quick tick at once when a parameter moves on the message thread (the page's
-    // knobs, the host's controls, a stored state); from any other thread the next tick sees it.
-    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override;
-    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override;
+    // Back to the quick tick at once; also when a parameter moves on the message thread (the
+    // page's knobs, the host's controls, a stored state): from any other thread the next tick
+    // sees it.
     void stir();
     void keepPace(double nowMs);
     bool pageShowing() override;
@@ -60,7 +58,6 @@ private:
     static constexpr double SHOWING_MS = 200.0;
     bool showing = false, showingKnown = false;
     double showingAskedAt = 0.0;
-    const juce::Thread::ThreadID messageThread = juce::Thread::getCurrentThreadId();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ShellEditor)
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ParameterWatch.h"
 #include "PluginDescriptor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -52,6 +53,9 @@ public:
     // program wakes once per tick instead of twice. Message thread.
     void carryIdleWork(bool byEditor);
     bool idleTimerRunning() const { return isTimerRunning(); }
+    // The open window hears of parameter changes made on its own thread; an empty function ends
+    // that. Message thread.
+    void watchParameters(std::function<void()> onChange) { parameterWatch.watch(std::move(onChange)); }
 
     // Editor and state interface.
     void getParameterValues(float* out) const;
@@ -103,6 +107,7 @@ private:
     float bypassMix = 0.0f;                 // 0 = processed signal, 1 = delayed input
     float bypassStep = 0.001f;
     std::atomic<bool> prepared { false };   // prepareToPlay; read by the timer
+    ParameterWatch parameterWatch { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ShellProcessor)
 };
