@@ -7,7 +7,11 @@
 #   4. a write to a dead child's pipe does not raise SIGPIPE in the host;
 #   5. a child that has not quit 1.5 s after it was asked is ended once, by SIGTERM and then
 #      SIGKILL, and reaped: the old loop sent SIGTERM until the child had *exited*, which a child
-#      ended by the signal never does, so a busy web view made closing its window spin forever.
+#      ended by the signal never does, so a busy web view made closing its window spin forever;
+#   6. a command from the child that arrives while the window closes does not hang the close: the
+#      pipe thread waited without end for the message thread to handle it, while the message
+#      thread waited without end for the pipe thread to stop. The thread now stops waiting once it
+#      is asked to stop, and a message handled after the web view is gone is dropped.
 include(${CMAKE_CURRENT_LIST_DIR}/QiroPatch.cmake)
 qiro_patch_read(juce_gui_extra "native/juce_linux_X11_WebBrowserComponent.cpp" source)
 
@@ -113,5 +117,60 @@ qiro_patch(source
                     {
                     }
                 }]])
+
+qiro_patch(source
+    [=[        threadBlocker.reset();
+
+        (new HandleOnMessageThread (this, cmd, params))->post();
+
+        // wait until the command has executed on the message thread
+        // this ensures that Pimpl can never be deleted while the
+        // message has not been executed yet
+        threadBlocker.wait (-1);]=]
+    [=[        threadBlocker.reset();
+
+        (new HandleOnMessageThread (this, cmd, params))->post();
+
+        while (! threadBlocker.wait (20))
+            if (threadShouldExit())
+                return;]=])
+
+qiro_patch(source
+    [=[        void messageCallback() override
+        {
+            owner->handleCommandOnMessageThread (cmdToSend, paramsToSend);
+        }
+
+        Pimpl* owner = nullptr;]=]
+    [=[        void messageCallback() override
+        {
+            if (*alive)
+                owner->handleCommandOnMessageThread (cmdToSend, paramsToSend);
+        }
+
+        Pimpl* owner = nullptr;
+        std::shared_ptr<bool> alive = owner->alive;]=])
+
+qiro_patch(source
+    [=[    void quit()
+    {
+        if (! webKitIsAvailable)
+            return;
+]=]
+    [=[    void quit()
+    {
+        *alive = false;
+
+        if (! webKitIsAvailable)
+            return;
+]=])
+
+qiro_patch(source
+    [=[    std::vector<pollfd> pfds;
+};]=]
+    [=[    std::vector<pollfd> pfds;
+    // Message thread: false once the web view closes, for the messages still on their way.
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+};]=])
 
 qiro_patch_write(juce_gui_extra "native/juce_linux_X11_WebBrowserComponent.cpp" "${source}")
