@@ -26,12 +26,17 @@ function(qiro_patch_read module file text_var)
     set(QIRO_PATCHED_FILE "${file}" PARENT_SCOPE)
 endfunction()
 
-# qiro_patch_write(module file text): writes the patched file into the copy, and every target
-# that links the module compiles the copy instead of the installed one.
+# qiro_patch_write(module file text [target]): writes the patched file into the copy, and every
+# target that links the module (or `target`, the interface library that carries the file, such
+# as one plug-in format's wrapper) compiles the copy instead of the installed one.
 function(qiro_patch_write module file text)
     set(copy "${CMAKE_BINARY_DIR}/juce_patched/${module}")
     file(WRITE "${copy}/${file}" "${text}")
-    get_target_property(sources ${module} INTERFACE_SOURCES)
+    set(target ${module})
+    if(ARGC GREATER 3)
+        set(target ${ARGV3})
+    endif()
+    get_target_property(sources ${target} INTERFACE_SOURCES)
     string(REPLACE "${JUCE_MODULES_DIR}/${module}" "${copy}" sources "${sources}")
-    set_property(TARGET ${module} PROPERTY INTERFACE_SOURCES "${sources}")
+    set_property(TARGET ${target} PROPERTY INTERFACE_SOURCES "${sources}")
 endfunction()

@@ -126,15 +126,17 @@ TEST(Lv2Format, LatencySoundAndStateMatchTheVst3s)
     auto vst3 = loadOrFail();
     ASSERT_TRUE(lv2 && vst3);
 
-    // Settings away from the defaults, set alike in both.
+    // Settings away from the defaults, set alike in both once they play (JUCE's LV2 host starts a
+    // new instance from its saved port values when it prepares, so a value set before that is
+    // lost on its side).
+    ASSERT_TRUE(vst3->prepare(48000.0, 512));
+    lv2->prepareToPlay(48000.0, 512);
     for (const auto& [name, value] : { std::pair<const char*, float> { "Reduction", 0.5f }, { "Sensitivity", 0.3f } })
     {
         vst3->setNormalised(name, value);
         if (auto* p = lv2Parameter(*lv2, name))
             p->setValueNotifyingHost(value);
     }
-    ASSERT_TRUE(vst3->prepare(48000.0, 512));
-    lv2->prepareToPlay(48000.0, 512);
 
     const auto input = varnhost::toneAndNoise(2, 48000, 48000.0);
     const auto fromVst3 = vst3->render(input, 512);

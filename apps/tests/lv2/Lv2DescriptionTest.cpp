@@ -1,5 +1,5 @@
 // What an LV2 host reads from the bundle's description before it loads any code: the plug-in's
-// parameters with their ranges, defaults and units, as lilv resolves them.
+// parameters as control ports with their ranges, defaults and units, as lilv resolves them.
 
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
@@ -7,95 +7,112 @@
 #include <cstdlib>
 #include <map>
 #include <string>
-#include <vector>
 
 namespace
 {
 constexpr const char* PATCH_WRITABLE = "http://lv2plug.in/ns/ext/patch#writable";
-constexpr const char* RDFS_LABEL = "http://www.w3.org/2000/01/rdf-schema#label";
-constexpr const char* LV2_MINIMUM = "http://lv2plug.in/ns/lv2core#minimum";
-constexpr const char* LV2_MAXIMUM = "http://lv2plug.in/ns/lv2core#maximum";
-constexpr const char* LV2_DEFAULT = "http://lv2plug.in/ns/lv2core#default";
 constexpr const char* UNITS_UNIT = "http://lv2plug.in/ns/extensions/units#unit";
-
-class Description
-{
-public:
-    Description() : world(lilv_world_new()) { lilv_world_load_all(world); }
-    Description(const Description&) = delete;
-    Description& operator=(const Description&) = delete;
-    ~Description()
-    {
-        for (auto* nodes : kept)
-            lilv_nodes_free(nodes);
-        lilv_world_free(world);
-    }
-
-    // Every value of subject's property (held until the description goes).
-    std::vector<const LilvNode*> values(const LilvNode* subject, const char* property)
-    {
-        LilvNode* p = lilv_new_uri(world, property);
-        LilvNodes* found = lilv_world_find_nodes(world, subject, p, nullptr);
-        lilv_node_free(p);
-        std::vector<const LilvNode*> result;
-        if (found == nullptr)
-            return result;
-        kept.push_back(found);
-        LILV_FOREACH (nodes, i, found)
-            result.push_back(lilv_nodes_get(found, i));
-        return result;
-    }
-
-    std::string text(const LilvNode* subject, const char* property)
-    {
-        const auto all = values(subject, property);
-        return all.size() == 1 ? lilv_node_as_string(all[0]) : "";
-    }
-
-    float number(const LilvNode* subject, const char* property)
-    {
-        const auto all = values(subject, property);
-        return all.size() == 1 ? lilv_node_as_float(all[0]) : -999.0f;
-    }
-
-    LilvWorld* world;
-
-private:
-    std::vector<LilvNodes*> kept;
-};
+constexpr const char* LV2_TOGGLED = "http://lv2plug.in/ns/lv2core#toggled";
+constexpr const char* LV2_CONTROL_PORT = "http://lv2plug.in/ns/lv2core#ControlPort";
+constexpr const char* LV2_INPUT_PORT = "http://lv2plug.in/ns/lv2core#InputPort";
+constexpr const char* LV2_DESIGNATION = "http://lv2plug.in/ns/lv2core#designation";
 
 struct Expected
 {
+    const char* name;
     float min, max, def;
     const char* unit; // empty: none
+    bool toggled;
+};
+
+// The world with every bundle on LV2_PATH and the product's plug-in in it.
+struct Loaded
+{
+    Loaded() : world(lilv_world_new())
+    {
+        lilv_world_load_all(world);
+        LilvNode* uri = lilv_new_uri(world, std::getenv("VARN_LV2_URI"));
+        plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
+        lilv_node_free(uri);
+    }
+    Loaded(const Loaded&) = delete;
+    Loaded& operator=(const Loaded&) = delete;
+    ~Loaded() { lilv_world_free(world); }
+
+    LilvNode* uri(const char* text) { return lilv_new_uri(world, text); }
+
+    std::string valueOf(const LilvPort* port, const char* property)
+    {
+        LilvNode* p = uri(property);
+        LilvNodes* found = lilv_port_get_value(plugin, port, p);
+        lilv_node_free(p);
+        std::string result = found != nullptr && lilv_nodes_size(found) == 1
+            ? lilv_node_as_string(lilv_nodes_get_first(found)) : "";
+        lilv_nodes_free(found);
+        return result;
+    }
+
+    bool has(const LilvPort* port, const char* property)
+    {
+        LilvNode* p = uri(property);
+        const bool result = lilv_port_has_property(plugin, port, p);
+        lilv_node_free(p);
+        return result;
+    }
+
+    LilvWorld* world;
+    const LilvPlugin* plugin = nullptr;
 };
 } // namespace
 
-TEST(Lv2Description, ParametersWithTheirRangesDefaultsAndUnits)
+TEST(Lv2Description, ParametersAreControlPortsWithTheirRangesDefaultsAndUnits)
 {
-    Description d;
-    LilvNode* plugin = lilv_new_uri(d.world, std::getenv("VARN_LV2_URI"));
-    // The plug-in's description file is read on demand, as hosts read it when they list it.
-    ASSERT_GT(lilv_world_load_resource(d.world, plugin), 0);
+    Loaded d;
+    ASSERT_NE(d.plugin, nullptr);
     const std::map<std::string, Expected> expected {
-        { "Reduction", { 0, 40, 12, "http://lv2plug.in/ns/extensions/units#db" } },
-        { "Sensitivity", { -12, 18, 4, "http://lv2plug.in/ns/extensions/units#db" } },
-        { "Bypass", { 0, 1, 0, "" } },
+        { "reduction", { "Reduction", 0, 40, 12, "http://lv2plug.in/ns/extensions/units#db", false } },
+        { "threshold", { "Sensitivity", -12, 18, 4, "http://lv2plug.in/ns/extensions/units#db", false } },
+        { "bypass", { "Bypass", 0, 1, 0, "", true } },
     };
 
+    LilvNode* control = d.uri(LV2_CONTROL_PORT);
+    LilvNode* input = d.uri(LV2_INPUT_PORT);
     std::map<std::string, bool> seen;
-    for (const auto* parameter : d.values(plugin, PATCH_WRITABLE))
+    for (uint32_t i = 0; i < lilv_plugin_get_num_ports(d.plugin); ++i)
     {
-        const auto label = d.text(parameter, RDFS_LABEL);
-        SCOPED_TRACE(label);
-        const auto want = expected.find(label);
-        ASSERT_NE(want, expected.end()) << "a parameter the product does not have";
-        seen[label] = true;
-        EXPECT_EQ(d.number(parameter, LV2_MINIMUM), want->second.min);
-        EXPECT_EQ(d.number(parameter, LV2_MAXIMUM), want->second.max);
-        EXPECT_EQ(d.number(parameter, LV2_DEFAULT), want->second.def);
-        EXPECT_EQ(d.text(parameter, UNITS_UNIT), want->second.unit);
+        const LilvPort* port = lilv_plugin_get_port_by_index(d.plugin, i);
+        if (!lilv_port_is_a(d.plugin, port, control) || !lilv_port_is_a(d.plugin, port, input)
+            || !d.valueOf(port, LV2_DESIGNATION).empty())
+            continue; // the host's own ports (free-wheeling, enabled) carry a designation
+        const std::string symbol = lilv_node_as_string(lilv_port_get_symbol(d.plugin, port));
+        SCOPED_TRACE(symbol);
+        const auto want = expected.find(symbol);
+        ASSERT_NE(want, expected.end()) << "a control port the product does not have";
+        seen[symbol] = true;
+
+        LilvNode* name = lilv_port_get_name(d.plugin, port);
+        EXPECT_STREQ(lilv_node_as_string(name), want->second.name);
+        lilv_node_free(name);
+        LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
+        lilv_port_get_range(d.plugin, port, &def, &min, &max);
+        ASSERT_TRUE(def && min && max) << "the port has a range and a default";
+        EXPECT_EQ(lilv_node_as_float(min), want->second.min);
+        EXPECT_EQ(lilv_node_as_float(max), want->second.max);
+        EXPECT_EQ(lilv_node_as_float(def), want->second.def);
+        lilv_node_free(def);
+        lilv_node_free(min);
+        lilv_node_free(max);
+        EXPECT_EQ(d.valueOf(port, UNITS_UNIT), want->second.unit);
+        EXPECT_EQ(d.has(port, LV2_TOGGLED), want->second.toggled);
     }
     EXPECT_EQ(seen.size(), expected.size());
-    lilv_node_free(plugin);
+
+    // One control each: no patch parameters beside the ports.
+    LilvNode* writable = d.uri(PATCH_WRITABLE);
+    LilvNodes* parameters = lilv_plugin_get_value(d.plugin, writable);
+    EXPECT_EQ(parameters == nullptr ? 0u : lilv_nodes_size(parameters), 0u);
+    lilv_nodes_free(parameters);
+    lilv_node_free(writable);
+    lilv_node_free(control);
+    lilv_node_free(input);
 }
