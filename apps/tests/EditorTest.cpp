@@ -1,4 +1,6 @@
+#include "EditorStress.h"
 #include "LoadPlugin.h"
+#include "MessageLoop.h"
 #include "ProcessCpu.h"
 #include "TestSignals.h"
 
@@ -28,34 +30,9 @@ bool varnhost::editorRunRequested()
 
 using varnhost::editorRunRequested;
 
-#if JUCE_LINUX
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-}
-#endif
-
 namespace
 {
-// A host's message loop sleeps until something happens. runDispatchLoopUntil instead polls the
-// empty queue every millisecond, which alone costs this process a few per cent of a core and
-// would be counted against the editor; on Linux the loop here waits as a host's does, woken at
-// the end by a timer (a periodic one would be counted against the editor too).
-void runMessageLoop(int ms)
-{
-#if JUCE_LINUX
-    struct Waker : juce::Timer
-    {
-        void timerCallback() override { startTimer(10); }   // in case the two clocks disagree
-    } waker;
-    const auto end = juce::Time::currentTimeMillis() + ms;
-    waker.startTimer(std::max(1, ms));
-    while (juce::Time::currentTimeMillis() < end)
-        juce::dispatchNextMessageOnSystemQueue(false);
-#else
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
-#endif
-}
+using varnhost::runMessageLoop;
 
 // Opens the editor in a desktop window, keeps audio running while it is up, closes it and checks
 // the instance carries on.
@@ -176,4 +153,15 @@ TEST(Editor, PageLoadsAndTalksBackThroughTheBridge)
 
     editor.reset();
     runMessageLoop(300);
+}
+
+TEST(EditorStress, Vst3EditorWhileAutomated)
+{
+    if (! editorRunRequested())
+        GTEST_SKIP() << "set VARN_HOST_EDITOR=1 and run under a display (Xvfb) to open the editor";
+    auto plugin = loadPrepared();
+    ASSERT_NE(plugin, nullptr);
+    const int blocks = varnhost::openAndCloseWhileAutomated(plugin->processor(), varnhost::stressCycles());
+    EXPECT_GT(blocks, 0);
+    std::printf("blocks processed meanwhile: %d\n", blocks);
 }

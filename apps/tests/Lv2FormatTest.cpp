@@ -1,6 +1,7 @@
 // The LV2 bundle through JUCE's own LV2 hosting, side by side with the VST3: a host that loads
 // either must find the same product, the same parameters, latency and state, and the same sound.
 
+#include "EditorStress.h"
 #include "LoadPlugin.h"
 #include "TestSignals.h"
 
@@ -197,4 +198,19 @@ TEST(Editor, Lv2UiOpensAndClosesWhileAudioRuns)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
     EXPECT_TRUE(varnhost::allFinite(renderThrough(*lv2, input, 512)));
     EXPECT_GT(stateOf(*lv2).getSize(), 0u);
+}
+
+// The window opened and closed again and again while the host automates the plug-in and turns
+// its controls: LV2 hosts call the plug-in's parameter listeners from the audio thread.
+TEST(EditorStress, Lv2UiWhileAutomated)
+{
+    if (! varnhost::editorRunRequested())
+        GTEST_SKIP() << "set VARN_HOST_EDITOR=1 and run under a display (Xvfb) to open the editor";
+    auto lv2 = loadLv2();
+    ASSERT_NE(lv2, nullptr);
+    lv2->prepareToPlay(48000.0, 512);
+    const int blocks = varnhost::openAndCloseWhileAutomated(*lv2, varnhost::stressCycles());
+    EXPECT_GT(blocks, 0);
+    std::cout << "blocks processed meanwhile: " << blocks << "\n";
+    EXPECT_TRUE(varnhost::allFinite(renderThrough(*lv2, varnhost::toneAndNoise(2, 4800, 48000.0), 512)));
 }

@@ -11,6 +11,7 @@
 
 #include <dlfcn.h>
 #include <initializer_list>
+#include <map>
 
 
 namespace varnlv2
@@ -40,6 +41,7 @@ struct Lv2Plugin::Impl
     uint32_t audioIn[2] {}, audioOut[2] {};
     float freeWheeling = 0.0f;
     float enabled = 1.0f;
+    std::map<std::string, float> controls; // by symbol; a map's values stay where they are
 
     ~Impl()
     {
@@ -162,6 +164,19 @@ std::unique_ptr<Lv2Plugin> Lv2Plugin::load(const std::string& uri, double rate, 
     connect("enabled", &self.enabled);
     lilv_instance_activate(self.instance);
     return result;
+}
+
+bool Lv2Plugin::setControl(const std::string& symbol, float value)
+{
+    LilvNode* name = lilv_new_string(impl->world, symbol.c_str());
+    const LilvPort* port = lilv_plugin_get_port_by_symbol(impl->plugin, name);
+    lilv_node_free(name);
+    if (port == nullptr)
+        return false;
+    auto& slot = impl->controls[symbol];
+    slot = value;
+    lilv_instance_connect_port(impl->instance, lilv_port_get_index(impl->plugin, port), &slot);
+    return true;
 }
 
 Lv2Plugin::Lv2Plugin(std::unique_ptr<Impl> made) : impl(std::move(made)) {}

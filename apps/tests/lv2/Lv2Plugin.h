@@ -24,6 +24,10 @@ public:
     void run(const float* const in[2], float* const out[2], uint32_t frames);
     int latency() const { return static_cast<int>(latencyPort); }
 
+    // The value the host holds for a control input port, by its symbol; the port is connected
+    // from then on. False when there is no such port.
+    bool setControl(const std::string& symbol, float value);
+
     // The state as the plug-in stores it: property URI to its value's bytes (all plain strings).
     using State = std::map<std::string, std::string>;
     bool save(State& state);

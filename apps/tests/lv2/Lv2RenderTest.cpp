@@ -146,6 +146,13 @@ StereoAudio renderThrough(Lv2Plugin& plugin, const StereoAudio& input, int tail)
     }
     return output;
 }
+void runEmptyBlock(Lv2Plugin& plugin)
+{
+    std::vector<float> none(1, 0.0f);
+    const float* in[2] = { none.data(), none.data() };
+    float* out[2] = { none.data(), none.data() };
+    plugin.run(in, out, 0);
+}
 } // namespace
 
 TEST(Lv2Render, MatchesTheRendererAfterTheLatencyItReports)
@@ -158,10 +165,7 @@ TEST(Lv2Render, MatchesTheRendererAfterTheLatencyItReports)
     ASSERT_TRUE(restoreBlock(*plugin, ref.stateBlock));
 
     // The latency port is written by every block, an empty one included.
-    std::vector<float> none(1, 0.0f);
-    const float* in[2] = { none.data(), none.data() };
-    float* out[2] = { none.data(), none.data() };
-    plugin->run(in, out, 0);
+    runEmptyBlock(*plugin);
     const int latency = plugin->latency();
     EXPECT_EQ(latency, 2048) << "one window at 48 kHz";
     ASSERT_GT(latency, 0);
@@ -185,6 +189,72 @@ TEST(Lv2Render, MatchesTheRendererAfterTheLatencyItReports)
     EXPECT_LE(worst, 1e-6) << "largest difference at sample " << where;
     EXPECT_GT(changed, 0.01) << "the noise was taken down";
     std::cout << "largest difference from the renderer: " << worst << "\n";
+}
+
+// lilv's own command-line host, with nothing but audio and control ports: the settings given as
+// control-port values sound as the renderer's options do, delayed by the latency.
+TEST(Lv2Render, LilvsCommandLineHostRendersWithPortSettings)
+{
+    const auto& ref = reference();
+    ASSERT_TRUE(ref.problem.empty()) << ref.problem;
+    char folder[] = "/tmp/varn-lv2apply-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string in = std::string(folder) + "/noisy.wav", out = std::string(folder) + "/applied.wav";
+    ASSERT_TRUE(writeFloatWav(in, ref.input));
+    const auto command = "'" + env("LV2APPLY") + "' -i '" + in + "' -o '" + out
+                       + "' -c reduction 20 -c threshold 2 '" + env("VARN_LV2_URI") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    StereoAudio applied;
+    const bool read = readFloatWav(out, applied);
+    std::system(("rm -rf '" + std::string(folder) + "'").c_str());
+    ASSERT_TRUE(read);
+    ASSERT_EQ(applied.length(), ref.input.length()) << "lv2apply writes as many samples as it reads";
+
+    constexpr size_t latency = 2048;
+    double worst = 0.0;
+    for (int c = 0; c < 2; ++c)
+        for (size_t i = 0; i + latency < applied.length(); ++i)
+            worst = std::max(worst, std::abs(double(applied.channel[c][i + latency]) - ref.output.channel[c][i]));
+    EXPECT_LE(worst, 1e-6);
+    std::cout << "largest difference from the renderer: " << worst << "\n";
+}
+
+// A host keeps the control ports' values and hands them over with every block: a port that
+// stands still leaves the parameter as a restored state or the plug-in itself set it, and a
+// port the host moves moves it.
+TEST(Lv2State, ControlPortsMoveParametersOnlyWhenTheHostChangesThem)
+{
+    const auto& ref = reference();
+    ASSERT_TRUE(ref.problem.empty()) << ref.problem;
+    auto plugin = loadOrFail();
+    ASSERT_NE(plugin, nullptr);
+    for (const auto& [symbol, value] : { std::pair { "reduction", 12.0f }, { "threshold", 4.0f }, { "bypass", 0.0f } })
+        ASSERT_TRUE(plugin->setControl(symbol, value)) << symbol;
+
+    // A session saved before the parameters had ports: the host restores the state string and
+    // no port values, its ports stay at their defaults, and the state's settings hold.
+    ASSERT_TRUE(restoreBlock(*plugin, ref.stateBlock));
+    runEmptyBlock(*plugin);
+    ASSERT_EQ(plugin->latency(), 2048);
+    const auto latency = size_t(plugin->latency());
+    auto output = renderThrough(*plugin, ref.input, int(latency));
+    double worst = 0.0;
+    for (int c = 0; c < 2; ++c)
+        for (size_t i = 0; i < ref.output.length(); ++i)
+            worst = std::max(worst, std::abs(double(output.channel[c][i + latency]) - ref.output.channel[c][i]));
+    EXPECT_LE(worst, 1e-6) << "the restored settings were overwritten by ports that did not move";
+    EXPECT_EQ(savedBlock(*plugin), ref.stateBlock);
+
+    // The host's bypass control, switched on: the output is the input, delayed.
+    plugin->setControl("bypass", 1.0f);
+    output = renderThrough(*plugin, ref.input, int(latency));
+    const size_t settled = size_t(RATE / 2);
+    worst = 0.0;
+    for (int c = 0; c < 2; ++c)
+        for (size_t i = settled; i < ref.input.length(); ++i)
+            worst = std::max(worst, std::abs(double(output.channel[c][i + latency]) - ref.input.channel[c][i]));
+    EXPECT_LE(worst, 1e-6) << "bypass from its port";
+    EXPECT_NE(savedBlock(*plugin), ref.stateBlock) << "the state holds the bypass the port set";
 }
 
 TEST(Lv2State, SavedAndRestoredBlocksAreByteEqual)
