@@ -1,4 +1,5 @@
 #include "EditorStress.h"
+#include "FaceWheel.h"
 #include "LoadPlugin.h"
 #include "MessageLoop.h"
 #include "ProcessCpu.h"
@@ -64,18 +65,6 @@ void openRunAndClose(HostedPlugin& plugin)
     EXPECT_GT(state.getSize(), 0u);
 }
 
-// A turn of the mouse wheel over the Reduction knob of the face, through the display as a user
-// gives it: the face sits at the window's top left, scaled from its design size of 900 x 560.
-void wheelOverReduction(const juce::Component& editor)
-{
-    constexpr double knobX = 289.0, knobY = 431.0, designWidth = 900.0;
-    const auto origin = editor.getScreenPosition();
-    const double scale = editor.getWidth() / designWidth;
-    const auto command = juce::String("xdotool mousemove ") + juce::String(origin.x + juce::roundToInt(knobX * scale)) + " "
-                       + juce::String(origin.y + juce::roundToInt(knobY * scale)) + " click 4 >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.toRawUTF8()), 0) << "xdotool is needed to drive the page";
-}
-
 int cpuSeconds()
 {
     const char* env = std::getenv("QIRO_CPU_SECONDS");
@@ -133,7 +122,7 @@ TEST(Editor, PageLoadsAndTalksBackThroughTheBridge)
     const auto deadline = juce::Time::getMillisecondCounter() + 30000;
     while (reduction->getValue() == untouched && juce::Time::getMillisecondCounter() < deadline)
     {
-        wheelOverReduction(*editor);
+        varnhost::wheelOverReduction(*editor);
         runMessageLoop(500);
     }
     EXPECT_GT(reduction->getValue(), untouched) << "the face did not reach the parameter through the bridge";

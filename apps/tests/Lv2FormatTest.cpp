@@ -2,6 +2,8 @@
 // either must find the same product, the same parameters, latency and state, and the same sound.
 
 #include "EditorStress.h"
+#include "FaceWheel.h"
+#include "MessageLoop.h"
 #include "LoadPlugin.h"
 #include "TestSignals.h"
 
@@ -198,6 +200,36 @@ TEST(Editor, Lv2UiOpensAndClosesWhileAudioRuns)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
     EXPECT_TRUE(varnhost::allFinite(renderThrough(*lv2, input, 512)));
     EXPECT_GT(stateOf(*lv2).getSize(), 0u);
+}
+
+// A knob turned on the face changes the plug-in's parameter inside the plug-in; its window writes
+// the change to the control port, which is how an LV2 host hears of it.
+TEST(Editor, Lv2FaceTurnReachesTheHostsControl)
+{
+    if (! varnhost::editorRunRequested())
+        GTEST_SKIP() << "set VARN_HOST_EDITOR=1 and run under a display (Xvfb) to open the editor";
+    auto lv2 = loadLv2();
+    ASSERT_NE(lv2, nullptr);
+    lv2->prepareToPlay(48000.0, 512);
+    auto* reduction = lv2Parameter(*lv2, "Reduction");
+    ASSERT_NE(reduction, nullptr);
+    const float untouched = reduction->getValue();
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor(lv2->createEditorIfNeeded());
+    ASSERT_NE(editor, nullptr);
+    editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible(true);
+    const auto input = varnhost::toneAndNoise(2, 512, 48000.0);
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+    while (reduction->getValue() == untouched && juce::Time::getMillisecondCounter() < deadline)
+    {
+        varnhost::wheelOverReduction(*editor);
+        varnhost::runMessageLoop(500);
+        renderThrough(*lv2, input, 512);
+    }
+    EXPECT_GT(reduction->getValue(), untouched) << "the face's turn did not reach the host's control";
+    editor.reset();
+    varnhost::runMessageLoop(300);
 }
 
 // The window opened and closed again and again while the host automates the plug-in and turns

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace varnhost
+{
+
+// A turn of the mouse wheel over the Reduction knob of the face, through the display as a user
+// gives it: the face sits at the window's top left, scaled from its design size of 900 x 560.
+void wheelOverReduction(const juce::Component& editor);
+
+} // namespace varnhost
