@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -109,4 +111,37 @@ TEST(ShellEditor, OpenWindowsCarryTheProcessorsIdleWork)
         EXPECT_FALSE(p.idleTimerRunning()) << "one window is still open";
     }
     EXPECT_TRUE(p.idleTimerRunning());
+}
+
+// Hosts move parameters from their audio thread (an LV2 host's control ports, a VST3 host's
+// automation) while the message thread opens and closes the window: the window must never
+// change anything the audio thread walks meanwhile (the ThreadSanitizer pass checks it).
+TEST(ShellEditor, OpensAndClosesWhileTheAudioThreadMovesParameters)
+{
+    qiro::ShellProcessor p;
+    p.prepareToPlay(48000.0, 256);
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio([&] {
+        juce::AudioBuffer<float> block(2, 256);
+        juce::MidiBuffer midi;
+        const auto& parameters = p.getParameters();
+        for (int n = 0; !stop; ++n)
+        {
+            block.clear();
+            parameters[n % parameters.size()]->setValueNotifyingHost((float) (n % 10) / 10.0f);
+            p.processBlock(block, midi);
+            ++blocks;
+        }
+    });
+    for (int i = 0; i < 200; ++i)
+    {
+        auto editor = openEditor(p);
+        EXPECT_NE(editor, nullptr);
+        p.getParameters()[0]->setValueNotifyingHost((float) (i % 4) / 4.0f);
+    }
+    while (blocks < 20)
+        std::this_thread::yield();
+    stop = true;
+    audio.join();
 }
