@@ -48,6 +48,15 @@ std::unique_ptr<juce::AudioPluginInstance> loadLv2()
     return instance;
 }
 
+// An instance prepared for 48 kHz and blocks of 512, for the cases that open its window.
+std::unique_ptr<juce::AudioPluginInstance> loadPreparedLv2()
+{
+    auto instance = loadLv2();
+    if (instance != nullptr)
+        instance->prepareToPlay(48000.0, 512);
+    return instance;
+}
+
 juce::AudioBuffer<float> renderThrough(juce::AudioProcessor& processor, const juce::AudioBuffer<float>& input,
                                        int block)
 {
@@ -178,9 +187,8 @@ TEST(Editor, Lv2UiOpensAndClosesWhileAudioRuns)
 {
     if (! varnhost::editorRunRequested())
         GTEST_SKIP() << "set VARN_HOST_EDITOR=1 and run under a display (Xvfb) to open the editor";
-    auto lv2 = loadLv2();
+    auto lv2 = loadPreparedLv2();
     ASSERT_NE(lv2, nullptr);
-    lv2->prepareToPlay(48000.0, 512);
     ASSERT_TRUE(lv2->hasEditor());
 
     const auto input = varnhost::toneAndNoise(2, 4800, 48000.0);
@@ -208,9 +216,8 @@ TEST(Editor, Lv2FaceTurnReachesTheHostsControl)
 {
     if (! varnhost::editorRunRequested())
         GTEST_SKIP() << "set VARN_HOST_EDITOR=1 and run under a display (Xvfb) to open the editor";
-    auto lv2 = loadLv2();
+    auto lv2 = loadPreparedLv2();
     ASSERT_NE(lv2, nullptr);
-    lv2->prepareToPlay(48000.0, 512);
     auto* reduction = lv2Parameter(*lv2, "Reduction");
     ASSERT_NE(reduction, nullptr);
     const float untouched = reduction->getValue();
@@ -238,9 +245,8 @@ TEST(EditorStress, Lv2UiWhileAutomated)
 {
     if (! varnhost::editorRunRequested())
         GTEST_SKIP() << "set VARN_HOST_EDITOR=1 and run under a display (Xvfb) to open the editor";
-    auto lv2 = loadLv2();
+    auto lv2 = loadPreparedLv2();
     ASSERT_NE(lv2, nullptr);
-    lv2->prepareToPlay(48000.0, 512);
     const int blocks = varnhost::openAndCloseWhileAutomated(*lv2, varnhost::stressCycles());
     EXPECT_GT(blocks, 0);
     std::cout << "blocks processed meanwhile: " << blocks << "\n";
