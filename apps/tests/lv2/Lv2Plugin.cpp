@@ -9,7 +9,9 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
+#include <chrono>
 #include <dlfcn.h>
+#include <thread>
 #include <initializer_list>
 #include <map>
 
@@ -193,7 +195,7 @@ void Lv2Plugin::run(const float* const in[2], float* const out[2], uint32_t fram
     lilv_instance_run(impl->instance, frames);
 }
 
-bool Lv2Plugin::openAndCloseUi(uintptr_t parent, int idleCalls)
+bool Lv2Plugin::openAndCloseUi(uintptr_t parent, int idleCalls, int waitMs)
 {
     LilvUIs* uis = lilv_plugin_get_uis(impl->plugin);
     const LilvUI* ui = nullptr;
@@ -236,6 +238,7 @@ bool Lv2Plugin::openAndCloseUi(uintptr_t parent, int idleCalls)
                                  : nullptr;
             for (int i = 0; idle != nullptr && i < idleCalls; ++i)
                 idle->idle(handle);
+            std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
             descriptor->cleanup(handle);
         }
     }

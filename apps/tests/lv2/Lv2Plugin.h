@@ -34,8 +34,9 @@ public:
     bool restore(const State& state);
 
     // Instantiates the plug-in's own UI inside the window `parent`, as an embedding host does,
-    // lets it run `idleCalls` idle calls and closes it; false when it could not be created.
-    bool openAndCloseUi(uintptr_t parent, int idleCalls);
+    // lets it run `idleCalls` idle calls, waits `waitMs` more without any and closes it; false
+    // when it could not be created.
+    bool openAndCloseUi(uintptr_t parent, int idleCalls, int waitMs = 0);
 
     uint32_t map(const char* uri);
     std::string unmap(uint32_t id) const;
