@@ -9,9 +9,14 @@ PageView::PageView(const Options& options, const juce::String& pageRoot) : WebBr
 
 bool PageView::pageAboutToLoad(const juce::String& url)
 {
-    // The web view starts on a blank page before it is sent to the page's root.
-    if (url == "about:blank" || (root.isNotEmpty() && url.startsWith(root)))
+    if (root.isNotEmpty() && url.startsWith(root))
+    {
+        started = true;
         return true;
+    }
+    // The web view starts on a blank page before it is sent to the page's root.
+    if (url == "about:blank")
+        return !started;
     openExternalLink(url);
     return false;
 }

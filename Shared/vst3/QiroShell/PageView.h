@@ -20,6 +20,7 @@ public:
 
 private:
     const juce::String root;                // "http://127.0.0.1:PORT/SECRET/"
+    bool started = false;                   // the root has been asked for; no blank page after it
 };
 
 } // namespace qiro
