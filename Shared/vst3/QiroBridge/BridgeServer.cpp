@@ -370,7 +370,8 @@ void BridgeServer::admit(int fd)
     {
         const auto oldest = std::find_if(connections.begin(), connections.end(),
                                          [](const auto& c) { return !c->dead && !c->trusted; });
-        (*oldest)->dead = true;
+        if (oldest != connections.end())
+            (*oldest)->dead = true;
     }
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
