@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         if (result.consumed == 0 || result.consumed > rest.size())
             fail("a complete request consumed nothing or more than it had");
-        if (request.body.size() > limits.maxBody || request.headers.size() > limits.maxHeaders)
+        if (request.body.size() > limits.maxBody || request.headers.size() > limits.maxHeaders
+            || result.consumed - request.body.size() > limits.maxHead)
             fail("limits not kept");
         if (request.method.empty() || request.target.empty())
             fail("complete request without method or target");

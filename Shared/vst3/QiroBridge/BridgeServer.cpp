@@ -76,14 +76,21 @@ std::string pathOf(const std::string& target)
 {
     return target.substr(0, target.find('?'));
 }
+
+// Where the secret of "/SECRET/rest" ends (the second slash), or npos.
+size_t secretEnd(std::string_view target)
+{
+    return target.size() > 1 && target[0] == '/' ? target.find('/', 1) : std::string_view::npos;
+}
 } // namespace
 
 struct BridgeServer::Connection
 {
     int fd = -1;
     std::string in, out;
-    std::chrono::steady_clock::time_point lastActive, requestStarted, lastBeat;
+    std::chrono::steady_clock::time_point accepted, lastActive, requestStarted, lastBeat;
     std::string streamSecret;               // set once the connection carries an event stream
+    bool trusted = false;                   // a request of it has named a session
     bool closeAfterWrite = false;
     bool dead = false;
 };
@@ -136,7 +143,7 @@ bool BridgeServer::bindListener()
         address.sin_family = AF_INET;
         address.sin_port = htons((uint16_t) port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (bind(fd, (const sockaddr*) &address, sizeof(address)) == 0 && listen(fd, 64) == 0)
+        if (bind(fd, (const sockaddr*) &address, sizeof(address)) == 0 && listen(fd, 128) == 0)
         {
             socklen_t size = sizeof(address);
             getsockname(fd, (sockaddr*) &address, &size);
@@ -251,13 +258,25 @@ std::vector<PageEvent> BridgeServer::takeEvents(const std::string& secret)
     return events;
 }
 
-BridgeServer::Session* BridgeServer::findSession(const std::string& secret)
+BridgeServer::Session* BridgeServer::findSession(std::string_view secret)
 {
     Session* found = nullptr;
     for (auto& s : sessions)            // every secret is compared, in constant time each
         if (sameSecret(s->secret, secret))
             found = s.get();
     return found;
+}
+
+BridgeServer::Session* BridgeServer::sessionNamedBy(std::string_view target)
+{
+    const auto end = secretEnd(target);
+    return end == std::string_view::npos ? nullptr : findSession(target.substr(1, end - 1));
+}
+
+size_t BridgeServer::countConnections(bool trusted) const
+{
+    return (size_t) std::count_if(connections.begin(), connections.end(),
+                                  [&](const auto& c) { return !c->dead && c->trusted == trusted; });
 }
 
 void BridgeServer::run()
@@ -273,7 +292,7 @@ void BridgeServer::run()
             polled.clear();
             for (auto& c : connections)
             {
-                short events = POLLIN;
+                short events = wantsInput(*c) ? POLLIN : 0;
                 if (!c->out.empty())
                     events |= POLLOUT;
                 fds.push_back({ c->fd, events, 0 });
@@ -297,12 +316,10 @@ void BridgeServer::run()
             const auto revents = fds[i + 2].revents;
             if (c.dead)
                 continue;
-            if ((revents & (POLLIN | POLLHUP | POLLERR)) && !readFrom(c))
+            if ((revents & (POLLHUP | POLLERR)) || ((revents & POLLIN) && !readFrom(c)))
                 c.dead = true;
-            if (!c.dead)
-                serveRequests(c);
-            if (!c.dead && !c.out.empty() && !writeTo(c))
-                c.dead = true;
+            else
+                pump(c);
         }
         if (fds[1].revents & POLLIN)
             acceptAll();
@@ -324,6 +341,8 @@ int BridgeServer::pollTimeoutMs() const
             return 0;
         if (!c->streamSecret.empty())
             next = std::min(next, c->lastBeat + config.heartbeat);
+        else if (!c->trusted)
+            next = std::min(next, c->accepted + config.strangerDeadline);
         else
             next = std::min(next, std::min(c->lastActive, c->in.empty() ? c->lastActive : c->requestStarted)
                                       + config.requestTimeout);
@@ -334,32 +353,51 @@ int BridgeServer::pollTimeoutMs() const
 
 void BridgeServer::acceptAll()
 {
-    for (;;)
+    // A few a round, each read at once: strangers arriving together cannot push a newcomer out
+    // before its request has been seen.
+    for (size_t i = 0; i <= config.maxStrangers / 2; ++i)
     {
         const int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
             return;
-        if (connections.size() >= config.maxConnections)
-        {
-            const auto busy = head(503, "", 0, true);
-            [[maybe_unused]] const auto n = send(fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-            close(fd);
-            continue;
-        }
-        const int one = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-        auto c = std::make_unique<Connection>();
-        c->fd = fd;
-        c->lastActive = c->requestStarted = c->lastBeat = Clock::now();
-        connections.push_back(std::move(c));
+        admit(fd);
     }
+}
+
+void BridgeServer::admit(int fd)
+{
+    if (countConnections(false) >= config.maxStrangers)
+    {
+        const auto oldest = std::find_if(connections.begin(), connections.end(),
+                                         [](const auto& c) { return !c->dead && !c->trusted; });
+        if (oldest != connections.end())
+            (*oldest)->dead = true;
+    }
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    auto c = std::make_unique<Connection>();
+    c->fd = fd;
+    c->accepted = c->lastActive = c->requestStarted = c->lastBeat = Clock::now();
+    connections.push_back(std::move(c));
+    auto& added = *connections.back();
+    if (!readFrom(added))
+        added.dead = true;
+    else
+        pump(added);
+}
+
+bool BridgeServer::wantsInput(const Connection& c) const
+{
+    // A full request with the most it may carry, and a little of the next one.
+    const size_t cap = config.limits.maxHead + config.limits.maxBody + 4096;
+    return c.in.size() < cap && c.out.size() < config.maxUnsent;
 }
 
 bool BridgeServer::readFrom(Connection& c)
 {
-    const size_t cap = config.limits.maxHead + config.limits.maxBody + 4096;
     char buffer[16384];
-    for (;;)
+    // A few reads a round, so that one fast sender cannot keep the thread to itself.
+    for (int i = 0; i < 4 && wantsInput(c); ++i)
     {
         const auto n = recv(c.fd, buffer, sizeof(buffer), MSG_DONTWAIT);
         if (n == 0)
@@ -372,9 +410,8 @@ bool BridgeServer::readFrom(Connection& c)
             c.requestStarted = Clock::now();
         c.in.append(buffer, (size_t) n);
         c.lastActive = Clock::now();
-        if (c.in.size() > cap)
-            return true;                    // the parser answers 431 or 413 for this
     }
+    return true;
 }
 
 bool BridgeServer::writeTo(Connection& c)
@@ -395,25 +432,57 @@ bool BridgeServer::writeTo(Connection& c)
     return true;
 }
 
+void BridgeServer::pump(Connection& c)
+{
+    for (;;)
+    {
+        const auto unread = c.in.size();
+        serveRequests(c);
+        if (!c.out.empty() && !writeTo(c))
+        {
+            c.dead = true;
+            return;
+        }
+        // Requests held back by unsent answers go on as soon as those have left.
+        if (c.in.size() == unread || c.out.size() >= config.maxUnsent)
+            return;
+    }
+}
+
 void BridgeServer::serveRequests(Connection& c)
 {
-    while (!c.in.empty() && !c.closeAfterWrite && c.streamSecret.empty())
+    while (!c.in.empty() && !c.closeAfterWrite && c.streamSecret.empty() && c.out.size() < config.maxUnsent)
     {
         HttpRequest request;
         const auto result = parseRequest(c.in, request, config.limits);
         switch (result.status)
         {
             case ParseStatus::Incomplete: return;
-            case ParseStatus::Malformed: answerStatus(c, 400, true); return;
-            case ParseStatus::HeadTooLarge: answerStatus(c, 431, true); return;
-            case ParseStatus::BodyTooLarge: answerStatus(c, 413, true); return;
-            case ParseStatus::Unsupported: answerStatus(c, request.method.empty() ? 505 : 501, true); return;
+            case ParseStatus::Malformed: return refuse(c, 400);
+            case ParseStatus::HeadTooLarge: return refuse(c, 431);
+            case ParseStatus::BodyTooLarge: return refuse(c, 413);
+            case ParseStatus::Unsupported: return refuse(c, request.method.empty() ? 505 : 501);
             case ParseStatus::Complete: break;
         }
         c.in.erase(0, result.consumed);
         c.requestStarted = Clock::now();
         answer(c, request);
     }
+}
+
+// Why a request failed is told only to a client that has named a page; to anyone else the
+// server is a closed door.
+void BridgeServer::refuse(Connection& c, int status)
+{
+    if (c.trusted || sessionNamedBy(requestLineTarget(c.in)) != nullptr)
+        answerStatus(c, status, true);
+    else
+        answerNotFound(c);
+}
+
+void BridgeServer::answerNotFound(Connection& c)
+{
+    answerStatus(c, 404, true);
 }
 
 void BridgeServer::answerStatus(Connection& c, int status, bool close)
@@ -442,16 +511,19 @@ bool BridgeServer::originAllowed(const HttpRequest& request) const
 
 void BridgeServer::answer(Connection& c, const HttpRequest& request)
 {
+    // "/SECRET/rest": the secret names the session, the rest is the page's own path.
+    Session* session = sessionNamedBy(request.target);
+    if (session == nullptr)
+        return answerNotFound(c);
+    if (!c.trusted)
+    {
+        if (countConnections(true) >= config.maxConnections)
+            return answerStatus(c, 503, true);
+        c.trusted = true;
+    }
     if (!hostAllowed(request) || !originAllowed(request))
         return answerStatus(c, 403, true);
-
-    // "/SECRET/rest": the secret names the session, the rest is the page's own path.
-    const auto& target = request.target;
-    const auto slash = target.size() > 1 && target[0] == '/' ? target.find('/', 1) : std::string::npos;
-    Session* session = slash == std::string::npos ? nullptr : findSession(target.substr(1, slash - 1));
-    if (session == nullptr)
-        return answerStatus(c, 404, true);
-    answerSession(c, request, *session, target.substr(slash));
+    answerSession(c, request, *session, request.target.substr(secretEnd(request.target)));
 }
 
 void BridgeServer::answerSession(Connection& c, const HttpRequest& request, Session& session, const std::string& path)
@@ -518,6 +590,11 @@ void BridgeServer::expireConnections()
     {
         if (c->dead)
             continue;
+        if (!c->trusted)
+        {
+            c->dead = now - c->accepted >= config.strangerDeadline;
+            continue;
+        }
         if (!c->streamSecret.empty())
         {
             if (now - c->lastBeat >= config.heartbeat)

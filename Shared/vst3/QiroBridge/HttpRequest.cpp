@@ -52,6 +52,14 @@ std::string lower(std::string_view s)
     return r;
 }
 
+size_t leadingLineEnds(std::string_view data)
+{
+    size_t n = 0;
+    while (n < data.size() && (data[n] == '\r' || data[n] == '\n'))
+        ++n;
+    return n;
+}
+
 // The end of the head (just past the blank line), or npos. Lines end in CRLF or a bare LF.
 size_t findHeadEnd(std::string_view data)
 {
@@ -151,16 +159,15 @@ bool HttpRequest::keepAlive() const
 
 ParseResult parseRequest(std::string_view data, HttpRequest& out, const HttpLimits& limits)
 {
-    // Empty lines before a request are allowed and skipped.
-    size_t skipped = 0;
-    while (skipped < data.size() && (data[skipped] == '\r' || data[skipped] == '\n'))
-        ++skipped;
+    // Empty lines before a request are allowed and skipped, but they count against the head's
+    // limit like any other byte: a stream of line ends must not grow the buffer for ever.
+    const size_t skipped = leadingLineEnds(data);
     const auto rest = data.substr(skipped);
 
     const auto headEnd = findHeadEnd(rest);
     if (headEnd == std::string_view::npos)
-        return { rest.size() >= limits.maxHead ? ParseStatus::HeadTooLarge : ParseStatus::Incomplete, 0 };
-    if (headEnd > limits.maxHead)
+        return { data.size() >= limits.maxHead ? ParseStatus::HeadTooLarge : ParseStatus::Incomplete, 0 };
+    if (skipped + headEnd > limits.maxHead)
         return { ParseStatus::HeadTooLarge, 0 };
 
     out = HttpRequest();
@@ -196,6 +203,20 @@ ParseResult parseRequest(std::string_view data, HttpRequest& out, const HttpLimi
 
     out.body = std::string(rest.substr(headEnd, length));
     return { ParseStatus::Complete, skipped + headEnd + length };
+}
+
+std::string_view requestLineTarget(std::string_view data)
+{
+    const auto line = data.substr(leadingLineEnds(data));
+    const auto end = line.find('\n');
+    const auto sp1 = line.find(' ');
+    if (end == std::string_view::npos || sp1 == std::string_view::npos || sp1 > end)
+        return {};
+    const auto sp2 = line.find(' ', sp1 + 1);
+    auto target = line.substr(sp1 + 1, (sp2 < end ? sp2 : end) - sp1 - 1);
+    if (!target.empty() && target.back() == '\r')
+        target.remove_suffix(1);
+    return target;
 }
 
 } // namespace qiro::bridge

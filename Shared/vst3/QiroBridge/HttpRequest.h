@@ -26,7 +26,8 @@ struct HttpRequest
 
 struct HttpLimits
 {
-    size_t maxHead = 8192;                  // request line and headers, with the blank line
+    size_t maxHead = 8192;                  // request line and headers, with the blank line and
+                                            // any empty lines before them
     size_t maxBody = 65536;
     size_t maxHeaders = 64;
 };
@@ -49,5 +50,10 @@ struct ParseResult
 
 // Reads the first request at the start of data. Pipelined requests follow at `consumed`.
 ParseResult parseRequest(std::string_view data, HttpRequest& out, const HttpLimits& limits = {});
+
+// The target of the request line at the start of data, as soon as that line has arrived, however
+// the rest of the request turns out; empty before then. It decides who learns why a request
+// failed: only a client that named a page.
+std::string_view requestLineTarget(std::string_view data);
 
 } // namespace qiro::bridge

@@ -32,7 +32,7 @@ ShellEditor::ShellEditor(ShellProcessor& p) : AudioProcessorEditor(p), shell(p),
         connection = std::make_unique<PageConnection>(p.descriptor.webResources, protocol);
         if (connection->isOpen())
         {
-            webView = std::make_unique<juce::WebBrowserComponent>(webViewOptions());
+            webView = std::make_unique<PageView>(webViewOptions(), connection->url());
             addAndMakeVisible(*webView);
         }
     }

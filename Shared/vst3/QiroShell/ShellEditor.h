@@ -2,6 +2,7 @@
 
 #include "PageConnection.h"
 #include "PageProtocol.h"
+#include "PageView.h"
 #include "SnapshotGate.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -51,7 +52,7 @@ private:
     PageProtocol protocol;
     SnapshotGate repeats;
     std::unique_ptr<PageConnection> connection;
-    std::unique_ptr<juce::WebBrowserComponent> webView;
+    std::unique_ptr<PageView> webView;
     // No window measurement on this platform: the web view covers the editor exactly.
     double webViewScale = 1.0;
     double clip = 1.0;

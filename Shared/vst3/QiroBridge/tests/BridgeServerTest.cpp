@@ -113,16 +113,27 @@ TEST_F(BridgeServerTest, RefusesRequestsWithoutTheSecretOrFromElsewhere)
     {
         const char* what;
         std::string request;
-        int status;
+        int status;                         // stranger: the bare 404, byte for byte
     };
+    constexpr int stranger = 0;
     const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    const auto bare = fetch(get("/", port));
+    ASSERT_EQ(statusOf(bare), 404) << bare;
+    EXPECT_EQ(bodyOf(bare), "");
+    EXPECT_NE(bare.find("Connection: close"), std::string::npos);
     const Case cases[] = {
-        { "no secret", get("/", port), 404 },
-        { "index without secret", get("/index.html", port), 404 },
-        { "wrong secret", get("/0123456789abcdef0123456789abcdef/", port), 404 },
-        { "secret prefix", get(base.substr(0, 10) + "/", port), 404 },
-        { "secret without slash", get(base.substr(0, base.size() - 1), port), 404 },
-        { "absolute form", get("http://127.0.0.1" + base, port), 404 },
+        { "index without secret", get("/index.html", port), stranger },
+        { "wrong secret", get("/0123456789abcdef0123456789abcdef/", port), stranger },
+        { "secret prefix", get(base.substr(0, 10) + "/", port), stranger },
+        { "secret without slash", get(base.substr(0, base.size() - 1), port), stranger },
+        { "absolute form", get("http://127.0.0.1" + base, port), stranger },
+        { "no secret, other host", "GET / HTTP/1.1\r\nHost: evil.example\r\n\r\n", stranger },
+        { "no secret, no host", "GET / HTTP/1.0\r\n\r\n", stranger },
+        { "no secret, foreign origin", get("/", port, "Origin: null\r\n"), stranger },
+        { "no secret, post", "POST /__bridge/emit HTTP/1.1\r\n" + host + "Content-Length: 8\r\n\r\nqiro {}\n", stranger },
+        { "no secret, oversize head", get("/", port, "X: " + std::string(9000, 'a') + "\r\n"), stranger },
+        { "no secret, oversize body", "POST / HTTP/1.1\r\n" + host + "Content-Length: 70000\r\n\r\n", stranger },
+        { "no secret, chunked", "POST / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n", stranger },
         { "other host", "GET " + base + " HTTP/1.1\r\nHost: evil.example:" + std::to_string(port) + "\r\n\r\n", 403 },
         { "host without port", "GET " + base + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 403 },
         { "no host", "GET " + base + " HTTP/1.0\r\n\r\n", 403 },
@@ -138,16 +149,27 @@ TEST_F(BridgeServerTest, RefusesRequestsWithoutTheSecretOrFromElsewhere)
         { "capitals", get(base + "A.JS", port), 404 },
         { "wrong method", "DELETE " + base + " HTTP/1.1\r\n" + host + "\r\n", 405 },
         { "get on emit", get(base + "__bridge/emit", port), 405 },
-        { "garbage", "HELLO\r\n\r\n", 400 },
-        { "http2 preface", "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n", 505 },
+        { "garbage", "HELLO\r\n\r\n", stranger },
+        { "line ends only", std::string(9000, '\n'), stranger },
+        { "http2 preface", "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n", stranger },
+        { "bad header after the secret", "GET " + base + " HTTP/1.1\r\n" + host + "bad\r\n\r\n", 400 },
+        { "http2 after the secret", "GET " + base + " HTTP/2.0\r\n\r\n", 505 },
+        { "chunked after the secret", "POST " + base + "__bridge/emit HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n", 501 },
     };
     for (const auto& c : cases)
     {
         const auto response = fetch(c.request);
-        EXPECT_EQ(statusOf(response), c.status) << c.what << ": " << response;
-        if (c.status == 404)
+        if (c.status == stranger)
         {
-            EXPECT_EQ(bodyOf(response), "") << c.what;
+            EXPECT_EQ(response, bare) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ(statusOf(response), c.status) << c.what << ": " << response;
+            if (c.status == 404)
+            {
+                EXPECT_EQ(bodyOf(response), "") << c.what;
+            }
         }
     }
     EXPECT_TRUE(link->takeEvents().empty());

@@ -37,6 +37,9 @@ const Case cases[] = {
     { "huge_length", "POST / HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n", ParseStatus::Malformed },
     { "negative_length", "POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", ParseStatus::Malformed },
     { "lengths_disagree", "POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", ParseStatus::Malformed },
+    { "empty_lines_first", "\r\n\n\r\nGET / HTTP/1.1\r\n\r\n", ParseStatus::Complete },
+    { "empty_lines_only", std::string(9000, '\n'), ParseStatus::HeadTooLarge },
+    { "empty_lines_fill_the_head", std::string(8000, '\n') + "GET / HTTP/1.1\r\nA: " + std::string(200, 'a') + "\r\n\r\n", ParseStatus::HeadTooLarge },
     { "chunked", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", ParseStatus::Unsupported },
 };
 
@@ -79,4 +82,22 @@ TEST(HttpRequest, ConnectionHeaderDecidesKeepAlive)
     EXPECT_FALSE(request.keepAlive());
     ASSERT_EQ(parseRequest("GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", request).status, ParseStatus::Complete);
     EXPECT_TRUE(request.keepAlive());
+}
+
+TEST(HttpRequest, RequestLineTargetIsReadAsSoonAsTheLineHasCome)
+{
+    const struct
+    {
+        const char* data;
+        const char* target;
+    } cases[] = {
+        { "GET /s/x HTTP/1.1\r\nHost: unfinished", "/s/x" },
+        { "\r\nGET /s/ HTTP/9.9\r\n", "/s/" },
+        { "GET /s/\r\n", "/s/" },
+        { "GET /s/ HTTP/1.1", "" },
+        { "GARBAGE\r\n\r\n", "" },
+        { "", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(requestLineTarget(c.data), c.target) << c.data;
 }

@@ -1,5 +1,6 @@
 #include "TestClient.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <netinet/in.h>
@@ -30,16 +31,23 @@ TestClient::~TestClient()
         close(fd);
 }
 
-void TestClient::send(const std::string& bytes)
+bool TestClient::send(const std::string& bytes)
 {
     size_t done = 0;
     while (fd >= 0 && done < bytes.size())
     {
         const auto n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
         if (n <= 0)
-            return;
+            return false;
         done += (size_t) n;
     }
+    return fd >= 0;
+}
+
+void TestClient::hangUp()
+{
+    if (fd >= 0)
+        shutdown(fd, SHUT_RDWR);
 }
 
 std::string TestClient::readUntil(const std::string& marker, int timeoutMs)
@@ -72,11 +80,10 @@ bool TestClient::closedByServer(int timeoutMs)
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (fd >= 0)
     {
+        // A timeout of 0 still looks once.
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
-            return false;
         pollfd p { fd, POLLIN, 0 };
-        if (poll(&p, 1, (int) left) <= 0)
+        if (poll(&p, 1, (int) std::max<long long>(left, 0)) <= 0)
             return false;
         char buffer[4096];
         const auto n = recv(fd, buffer, sizeof(buffer), 0);

@@ -15,8 +15,37 @@
         if (typeof d.ui === "string" && d.ui.indexOf("qiro-probe:") === 0) {
             probe.send({ t: "ui", v: "qiro-probe-ok:" + d.ui.slice(11) });
         }
+        if (typeof d.ui === "string" && d.ui.indexOf("qiro-leave:") === 0) leave(d.ui.slice(11));
+        if (typeof d.ui === "string" && d.ui.indexOf("qiro-store:") === 0) store(d.ui.slice(11));
+        if (typeof d.ui === "string" && d.ui.indexOf("qiro-recall:") === 0) {
+            probe.send({ t: "ui", v: "qiro-recalled:" + window.localStorage.getItem("qiro-probe") });
+        }
         var out = document.getElementById("out");
         if (out) out.textContent = "snapshots " + probe.snapshots.length;
     });
+    // Tries to take the window elsewhere, one way after another, then says so; a page that is
+    // still there answers the next probe.
+    function leave(tag) {
+        probe.send({ t: "ui", v: "qiro-leaving:" + tag });
+        var steps = [
+            function () { link("http://example.invalid/clicked", "").click(); },
+            function () { link("http://example.invalid/blank", "_blank").click(); },
+            function () { window.location.assign("http://example.invalid/assigned"); },
+            function () { window.location.assign("file:///etc/hostname"); },
+            function () { probe.send({ t: "ui", v: "qiro-left:" + tag }); }
+        ];
+        steps.forEach(function (step, i) { window.setTimeout(step, 300 * i); });
+    }
+    function link(href, target) {
+        var a = document.createElement("a");
+        a.href = href;
+        if (target) a.target = target;
+        document.body.appendChild(a);
+        return a;
+    }
+    function store(value) {
+        window.localStorage.setItem("qiro-probe", value);
+        probe.send({ t: "ui", v: "qiro-stored:" + value });
+    }
     probe.send({ t: "ready" });
 })();

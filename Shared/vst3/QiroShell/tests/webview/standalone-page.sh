@@ -3,7 +3,9 @@
 # The face served from inside the program is turned by the mouse wheel over its Reduction knob,
 # through the display as a user turns it; the window is closed with its close button, so the
 # wrapper saves its state, and the turned value must be in it. Prints the CPU of the open window (the
-# program and its web view processes, no audio) over QIRO_CPU_SECONDS (10).
+# program and its web view processes, no audio) over QIRO_CPU_SECONDS (10). The session runs with
+# a scratch home, cache, data and temporary folder, and afterwards no file in them may hold the
+# page's address with its secret; the web view's own folder must be the user's alone.
 set -euo pipefail
 app="$1"; pagehost="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -19,8 +21,14 @@ fail() { echo "FAILED: $*"; exit 1; }
 
 [ -n "${DISPLAY:-}" ] || fail "run under a display (xvfb-run)"
 export HOME="$work"
+export TMPDIR="$work/tmp" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
 settings="$HOME/.config/Ambrel Denoise Varn.settings"
-mkdir -p "$HOME/.config"
+mkdir -p "$HOME/.config" "$TMPDIR" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
+# A link the page opens elsewhere must never start a real browser here.
+mkdir -p "$work/bin"
+printf '#!/bin/sh\necho "$@" >> "%s/opened"\n' "$work" > "$work/bin/xdg-open"
+chmod +x "$work/bin/xdg-open"
+export PATH="$work/bin:$PATH"
 
 "$app" >"$work/app.log" 2>&1 &
 app_pid=$!
@@ -60,6 +68,14 @@ if kill -0 "$app_pid" 2>/dev/null; then
     tail -n 40 "$work/app.log"
     fail "the program did not quit from its close button"
 fi
+
+if grep -rlaE '(127\.0\.0\.1|localhost):[0-9]+/[0-9a-f]{32}' "$work" --exclude=app.log; then
+    fail "the page's address with its secret was written to the files above"
+fi
+data="$XDG_DATA_HOME/Qiro Audios/WebView"
+[ -d "$data" ] || fail "no web view data folder in $XDG_DATA_HOME"
+loose="$(find "$XDG_DATA_HOME/Qiro Audios" -maxdepth 2 -type d -perm /077)"
+[ -z "$loose" ] || fail "web view folders others can open: $loose"
 
 reduction="$("$pagehost" --read-value reduction "$settings" || true)"
 awk -v r="$reduction" 'BEGIN { exit !(r + 0 > 12.05) }' \
