@@ -176,6 +176,8 @@ qiro_patch(source
     // Message thread: false once the web view closes, for the messages still on their way.
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 };]=])
+
+qiro_patch(source
     [[    JUCE_GENERATE_FUNCTION_WITH_DEFAULT (webkit_web_view_get_uri, juce_webkit_web_view_get_uri,
                                          (WebKitWebView*), const gchar*)
 ]]
