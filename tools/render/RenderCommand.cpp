@@ -125,11 +125,14 @@ private:
         return juce::JSON::toString(juce::var(o), true);
     }
 
+    // A profile given, learned, or held by the state loaded.
+    bool usesProfile() const { return options.usesProfile() || profileFromState; }
+
     // The engine settings of this run: the ones given, and Learned noise when a profile is used.
     EngineValues engineValues() const
     {
         auto values = options.engineValues;
-        if (options.usesProfile())
+        if (usesProfile())
             values[denoise::MODE] = 0.0f;
         return values;
     }
@@ -379,6 +382,7 @@ private:
     {
         if (options.stateIn.isNotEmpty() && ! StateFile::read(resolve(options.stateIn), stateBlock, error))
             return false;
+        takeProfileOfState();
         if (options.stateOut.isEmpty())
             return true;
 
@@ -401,6 +405,16 @@ private:
             return false;
         }
         return checkTarget(target, error);
+    }
+
+    // A state's profile serves the run as a profile file would, unless the run names its own.
+    void takeProfileOfState()
+    {
+        if (stateBlock.isEmpty() || options.usesProfile() || ! makeProcessor)
+            return;
+        if (auto probe = makeProcessor(options.engineValues))
+            profileText = NoiseProfile::ofState(*probe, stateBlock);
+        profileFromState = profileText.isNotEmpty();
     }
 
     // The processor as a host sets it up: created, its stored state handed back, then the
@@ -437,7 +451,7 @@ private:
     {
         // A render with a profile starts primed too, so that it reduces from the first sample.
         auto material = opening;
-        if (options.warmUp || options.usesProfile())
+        if (options.warmUp || usesProfile())
             material.warmUp = (juce::int64) std::llround(WARM_UP_S * material.sampleRate);
 
         Renderer renderer(*processor, options.blockSize);
@@ -573,7 +587,7 @@ private:
         j->setProperty("outPeakDb", level(o.output.peakDb()));
         j->setProperty("latency", o.result.latency);
         j->setProperty("speed", std::round(speed * 10.0) / 10.0);
-        j->setProperty("profile", options.usesProfile());
+        j->setProperty("profile", usesProfile());
         return juce::JSON::toString(juce::var(j), true);
     }
 
@@ -585,6 +599,7 @@ private:
     AudioFiles files;
     juce::MemoryBlock stateBlock;
     juce::String profileText;
+    bool profileFromState = false;
     juce::String lastError;
     std::unique_ptr<juce::AudioProcessor> processor;
 };
