@@ -4,6 +4,10 @@
 #include "WavReader.h"
 #include "WavWriter.h"
 
+#if JUCE_USE_FLAC
+ #include <FLAC/stream_decoder.h>
+#endif
+
 namespace qiro::render
 {
 
@@ -41,6 +45,42 @@ juce::int64 aiffFramesThere(const juce::File& file, const juce::AudioFormatReade
     }
     return reader.lengthInSamples;
 }
+
+#if JUCE_USE_FLAC
+// How far a FLAC file's audio really goes: the end of the last frame that decodes whole. The
+// framework's reader takes the length from the stream's header and pads a cut file with silence.
+juce::int64 flacFramesThere(const juce::File& file, const juce::AudioFormatReader& reader)
+{
+    struct Scan
+    {
+        FLAC__uint64 end = 0;
+    } scan;
+    auto* decoder = FLAC__stream_decoder_new();
+    if (decoder == nullptr)
+        return reader.lengthInSamples;
+    auto frameSeen = [](const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const*, void* data)
+    {
+        auto& s = *static_cast<Scan*>(data);
+        const auto& h = frame->header;
+        const FLAC__uint64 start = h.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER
+                                       ? h.number.sample_number
+                                       : (FLAC__uint64) h.number.frame_number * h.blocksize;
+        s.end = juce::jmax(s.end, start + h.blocksize);
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    };
+    // A damaged frame is skipped by the decoder, which finds the next one.
+    auto damaged = [](const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {};
+    juce::int64 there = reader.lengthInSamples;
+    if (FLAC__stream_decoder_init_file(decoder, file.getFullPathName().toRawUTF8(), frameSeen, nullptr, damaged, &scan)
+        == FLAC__STREAM_DECODER_INIT_STATUS_OK)
+    {
+        FLAC__stream_decoder_process_until_end_of_stream(decoder);
+        there = (juce::int64) scan.end;
+    }
+    FLAC__stream_decoder_delete(decoder);
+    return there;
+}
+#endif
 
 } // namespace
 
@@ -111,6 +151,10 @@ std::unique_ptr<juce::AudioFormatReader> AudioFiles::openForReading(const juce::
         claimedLength = reader->lengthInSamples;
         if (dynamic_cast<juce::AiffAudioFormat*>(format) != nullptr)
             reader->lengthInSamples = juce::jmin(reader->lengthInSamples, aiffFramesThere(file, *reader));
+#if JUCE_USE_FLAC
+        if (dynamic_cast<juce::FlacAudioFormat*>(format) != nullptr)
+            reader->lengthInSamples = juce::jmin(reader->lengthInSamples, flacFramesThere(file, *reader));
+#endif
     }
     if (reader == nullptr)
     {

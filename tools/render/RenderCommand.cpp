@@ -122,7 +122,16 @@ private:
         o->setProperty("input", options.demo ? juce::String() : resolve(options.inputPath).getFullPathName());
         o->setProperty("ok", false);
         o->setProperty("error", lastError);
+        o->setProperty("warnings", warningsJson());
         return juce::JSON::toString(juce::var(o), true);
+    }
+
+    juce::var warningsJson() const
+    {
+        juce::Array<juce::var> list;
+        for (const auto& w : warnings)
+            list.add(w);
+        return list;
     }
 
     // A profile given, learned, or held by the state loaded.
@@ -275,7 +284,10 @@ private:
             return fail(error);
 
         if (warning.isNotEmpty())
+        {
             console.err(PREFIX + "warning: " + warning + "\n");
+            warnings.add(warning);
+        }
 
         PendingOutput pending(out);
         const Renderer::Material material { format.numChannels, format.sampleRate, reader->lengthInSamples };
@@ -588,6 +600,7 @@ private:
         j->setProperty("latency", o.result.latency);
         j->setProperty("speed", std::round(speed * 10.0) / 10.0);
         j->setProperty("profile", usesProfile());
+        j->setProperty("warnings", warningsJson());
         return juce::JSON::toString(juce::var(j), true);
     }
 
@@ -600,6 +613,7 @@ private:
     juce::MemoryBlock stateBlock;
     juce::String profileText;
     bool profileFromState = false;
+    juce::StringArray warnings;     // the one-line warnings of the run, also in the JSON summary
     juce::String lastError;
     std::unique_ptr<juce::AudioProcessor> processor;
 };
