@@ -1,6 +1,7 @@
 #include "AudioFiles.h"
 
 #include "SampleScaling.h"
+#include "StandardOutputStream.h"
 #include "WavReader.h"
 #include "WavWriter.h"
 
@@ -109,9 +110,9 @@ AudioFiles::AudioFiles()
 }
 
 std::unique_ptr<juce::AudioFormatReader> AudioFiles::openForReading(const juce::File& file, juce::String& error,
-                                                                    juce::String* warning)
+                                                                    juce::String* warning, const juce::String& shownAs)
 {
-    const auto name = "'" + file.getFullPathName() + "'";
+    const auto name = shownAs.isNotEmpty() ? shownAs : "'" + file.getFullPathName() + "'";
     if (file.isDirectory())
     {
         error = "cannot read " + name + ": it is a folder";
@@ -248,6 +249,21 @@ std::unique_ptr<juce::AudioFormatWriter> AudioFiles::openForWriting(const juce::
     }
     stream.release();   // the writer owns it now
     return writer;
+}
+
+std::unique_ptr<juce::AudioFormatWriter> AudioFiles::openStandardOutput(const SampleFormat& wanted, juce::String& error)
+{
+    if (StandardOutputStream::isTerminal())
+    {
+        error = "standard output is a terminal: send it into a pipe or a file, or give OUT a file name";
+        return nullptr;
+    }
+    juce::WavAudioFormat wav;
+    auto stream = std::make_unique<StandardOutputStream>();
+    const bool streamed = ! stream->isSeekable();
+    const int bits = storedBitDepth(wav, wanted);
+    return std::make_unique<WavWriter>(stream.release(), wanted.sampleRate, wanted.numChannels, bits,
+                                       wanted.isFloat && bits == 32, streamed);
 }
 
 bool AudioFiles::readAll(const juce::File& file, juce::AudioBuffer<float>& dest, SampleFormat& format,

@@ -52,6 +52,10 @@ int main(int argc, char* argv[])
 #ifdef SIGHUP // not on Windows
     std::signal(SIGHUP, requestInterrupt);
 #endif
+#ifdef SIGPIPE
+    // A reader that closes the pipe early makes the writing fail, which ends the run the same way.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
 
     // With no engine setting of its own a run uses the plug-in's entry, exactly as a host does.
     auto makeProcessor = [](const qiro::render::EngineValues& values)
