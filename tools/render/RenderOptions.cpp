@@ -371,8 +371,9 @@ Options:
   --bypass            pass the sound through unprocessed (still delayed and aligned)
   --block N           samples per processing block, 1 to 65536 (default 512)
   --state FILE        load a saved plug-in state, or a host's VST3 preset of this plug-in
-                      (.vstpreset), before rendering; --reduction, --sensitivity and
-                      --bypass given here override what it holds
+                      (.vstpreset), before rendering; a noise profile it holds is used as
+                      with --profile; --reduction, --sensitivity and --bypass given here
+                      override what it holds
   --save-state FILE   write the plug-in state after the run (a failed write keeps the
                       previous FILE)
 
