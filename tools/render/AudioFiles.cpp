@@ -251,13 +251,8 @@ std::unique_ptr<juce::AudioFormatWriter> AudioFiles::openForWriting(const juce::
     return writer;
 }
 
-std::unique_ptr<juce::AudioFormatWriter> AudioFiles::openStandardOutput(const SampleFormat& wanted, juce::String& error)
+std::unique_ptr<juce::AudioFormatWriter> AudioFiles::openStandardOutput(const SampleFormat& wanted)
 {
-    if (StandardOutputStream::isTerminal())
-    {
-        error = "standard output is a terminal: send it into a pipe or a file, or give OUT a file name";
-        return nullptr;
-    }
     juce::WavAudioFormat wav;
     auto stream = std::make_unique<StandardOutputStream>();
     const bool streamed = ! stream->isSeekable();

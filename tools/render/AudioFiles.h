@@ -44,8 +44,7 @@ public:
 
     // A WAV writer on the process's standard output (OUT "-"): its header's sizes are patched
     // at the end where the output can seek, otherwise it is written in the streamed form.
-    // Null, with a reason in error, when standard output is a terminal.
-    std::unique_ptr<juce::AudioFormatWriter> openStandardOutput(const SampleFormat& wanted, juce::String& error);
+    static std::unique_ptr<juce::AudioFormatWriter> openStandardOutput(const SampleFormat& wanted);
 
     // The bit depth a format would store for `wanted`; 0 when it cannot store it at all.
     static int storedBitDepth(juce::AudioFormat& format, const SampleFormat& wanted);

@@ -10,6 +10,7 @@
 #include "Renderer.h"
 #include "SampleScaling.h"
 #include "StandardInput.h"
+#include "StandardOutputStream.h"
 #include "StateFile.h"
 
 #include "Shared/vst3/QiroFx/Engine.h"
@@ -283,6 +284,8 @@ private:
     bool runFile()
     {
         juce::String error;
+        if (toPipe && StandardOutputStream::isTerminal())
+            return fail("standard output is a terminal: send it into a pipe or a file, or give OUT a file name");
         if (options.inputPath == STANDARD_STREAM && ! spoolInput(error))
             return fail(error);
         const auto in = spooled != nullptr ? spooled->getFile() : resolve(options.inputPath);
@@ -379,12 +382,18 @@ private:
     bool renderAndCommit(const Job& job)
     {
         juce::String error;
-        auto writer = toPipe ? files.openStandardOutput(job.format, error)
-                          : files.openForWriting(job.processed.temporary.getFile(), job.processed.target, job.format, error);
-        if (writer == nullptr)
-            return fail(error);
+        std::unique_ptr<juce::AudioFormatWriter> writer;
+        if (! toPipe)
+        {
+            writer = files.openForWriting(job.processed.temporary.getFile(), job.processed.target, job.format, error);
+            if (writer == nullptr)
+                return fail(error);
+        }
         if (! prepareProcessor(error))
             return fail(error);
+        // Standard output takes the header only once nothing but the rendering can fail.
+        if (toPipe)
+            writer = files.openStandardOutput(job.format);
 
         Outcome outcome;
         if (! render(*writer, job.processed.target, job.material, job.read, outcome, error))

@@ -110,5 +110,21 @@ TEST_F(Pipes, WhatIsNotAudioOnStandardInputIsRefusedByName)
     EXPECT_FALSE(dir.getChildFile("out.wav").exists());
 }
 
+// Audio is never poured onto a terminal, nor waited for from one: run under a terminal of its
+// own (script(1)), the program refuses at once.
+TEST_F(Pipes, ATerminalIsNeitherWrittenToNorReadFrom)
+{
+    const auto underTerminal = [&](const juce::String& args)
+    {
+        return shell("script -qefc \"" + program() + " " + args + " 2>err.txt\" /dev/null > terminal.txt");
+    };
+    EXPECT_EQ(underTerminal("in.wav -"), 1);
+    EXPECT_TRUE(dir.getChildFile("err.txt").loadFileAsString().contains("standard output is a terminal"));
+    EXPECT_LT(dir.getChildFile("terminal.txt").getSize(), 100);
+    EXPECT_EQ(underTerminal("- out.wav"), 1);
+    EXPECT_TRUE(dir.getChildFile("err.txt").loadFileAsString().contains("standard input is a terminal"));
+    EXPECT_FALSE(dir.getChildFile("out.wav").exists());
+}
+
 } // namespace
 } // namespace qiro::render
