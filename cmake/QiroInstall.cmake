@@ -18,23 +18,51 @@ install(PROGRAMS "$<TARGET_FILE:AmbrelDenoiseVarn_Standalone>"
 install(TARGETS varn-render RUNTIME DESTINATION bin)
 install(FILES apps/desktop/${QIRO_PACKAGE_NAME}.desktop DESTINATION share/applications)
 install(FILES apps/desktop/${QIRO_PACKAGE_NAME}.svg DESTINATION share/icons/hicolor/scalable/apps)
-install(FILES LICENSE DESTINATION share/doc/${QIRO_PACKAGE_NAME} RENAME copyright)
+# The package's own documentation as Debian lays it out: the licences in the machine-readable
+# form, the changelog and the manual pages compressed without a time stamp.
+set(QIRO_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
+install(FILES ${QIRO_PACKAGING_DIR}/copyright DESTINATION share/doc/${QIRO_PACKAGE_NAME})
+set(QIRO_COMPRESSED_DIR ${CMAKE_BINARY_DIR}/packaging)
+file(MAKE_DIRECTORY ${QIRO_COMPRESSED_DIR})
+foreach(source changelog man/${QIRO_PACKAGE_NAME}.1 man/varn-render.1)
+    get_filename_component(name ${source} NAME)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QIRO_PACKAGING_DIR}/${source})
+    execute_process(COMMAND gzip -9nc ${QIRO_PACKAGING_DIR}/${source}
+                    OUTPUT_FILE ${QIRO_COMPRESSED_DIR}/${name}.gz COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+install(FILES ${QIRO_COMPRESSED_DIR}/changelog.gz DESTINATION share/doc/${QIRO_PACKAGE_NAME})
+install(FILES ${QIRO_COMPRESSED_DIR}/${QIRO_PACKAGE_NAME}.1.gz ${QIRO_COMPRESSED_DIR}/varn-render.1.gz
+        DESTINATION share/man/man1)
 
 include(${CMAKE_CURRENT_LIST_DIR}/QiroBundleInstall.cmake)
 get_target_property(QIRO_VST3_BUNDLE AmbrelDenoiseVarn_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
 qiro_install_bundle("${QIRO_VST3_BUNDLE}" lib/vst3 .vst3)
 
-# The Debian package. Its dependencies are what the binaries link (found by dpkg-shlibdeps)
-# plus the libraries the framework opens at run time, which no binary names: the X11 client
-# libraries for every window, GTK and WebKitGTK for the web view. (JACK is opened at run time too, but the program names it.)
+# A stripped install (`cmake --install --strip`, and the package) strips the stand-alone program
+# and the plug-ins too, which are installed as files rather than as targets; the build tree keeps
+# its symbols for reading crash addresses.
+install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/${QIRO_PACKAGE_NAME}\")
+    endif()
+")
+
+# The Debian package. Its dependencies are what the binaries link (found by dpkg-shlibdeps:
+# GTK and WebKitGTK among them, through the stand-alone's web view) plus the X11 client
+# libraries the framework opens at run time for every window, which no binary names. (JACK is
+# opened at run time too, but the program names it.)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${QIRO_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Qiro Audios")
-set(CPACK_PACKAGE_CONTACT "Qiro Audios")
+set(CPACK_PACKAGE_CONTACT "Qiro Audios <packages@qiroaudios.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Ambrel Denoise Varn: real-time broadband noise reduction")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Takes steady background noise (hiss, room tone, tape and amplifier noise) out of mono or\nstereo audio. VST3 and LV2 plug-ins (/usr/lib/vst3, /usr/lib/lv2), a stand-alone program for\nJACK or ALSA and varn-render, a command-line renderer running the same processor on audio files.")
+# Lines of at most 79 characters, as Debian's tools show them.
+set(CPACK_PACKAGE_DESCRIPTION [[
+Takes steady background noise (hiss, room tone, tape and amplifier noise)
+out of mono or stereo audio. VST3 and LV2 plug-ins (/usr/lib/vst3,
+/usr/lib/lv2), a stand-alone program for JACK or ALSA, and varn-render, a
+command-line renderer running the same processor on audio files.]])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Staged through DESTDIR, so that the bundle goes where the package puts it whatever the build
 # folder is.
@@ -43,8 +71,7 @@ set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libx11-6, libxext6, libxcursor1, libxinerama1, libxrender1, libxrandr2, libgtk-3-0, libwebkit2gtk-4.0-37")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6, libxcursor1, libxinerama1, libxrender1, libxrandr2")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "jackd2")
 set(CPACK_STRIP_FILES TRUE)
 include(CPack)

@@ -17,10 +17,11 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# A private source list: the machine's own apt configuration stays as it is.
+# A private source list with source entries for the archives the machine already uses: its own
+# apt configuration stays as it is.
 mkdir -p "$work/apt/lists/partial"
-echo "deb-src http://deb.debian.org/debian bookworm main" > "$work/apt/sources.list"
-apt_opts=(-o Dir::Etc::SourceList="$work/apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
+"$(dirname "$0")/deb-src-sources.sh" "$work/apt"
+apt_opts=(-o Dir::Etc::SourceList="$work/apt/sources.list" -o Dir::Etc::SourceParts="$work/apt/sources.list.d"
           -o Dir::State::Lists="$work/apt/lists" -o APT::Sandbox::User=root -qq)
 echo "windows-deps: fetching FFTW $version's Debian source" >&2
 apt-get "${apt_opts[@]}" update

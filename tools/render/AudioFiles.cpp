@@ -1,8 +1,13 @@
 #include "AudioFiles.h"
 
 #include "SampleScaling.h"
+#include "StandardOutputStream.h"
 #include "WavReader.h"
 #include "WavWriter.h"
+
+#if JUCE_USE_FLAC
+ #include <FLAC/stream_decoder.h>
+#endif
 
 namespace qiro::render
 {
@@ -42,6 +47,42 @@ juce::int64 aiffFramesThere(const juce::File& file, const juce::AudioFormatReade
     return reader.lengthInSamples;
 }
 
+#if JUCE_USE_FLAC
+// How far a FLAC file's audio really goes: the end of the last frame that decodes whole. The
+// framework's reader takes the length from the stream's header and pads a cut file with silence.
+juce::int64 flacFramesThere(const juce::File& file, const juce::AudioFormatReader& reader)
+{
+    struct Scan
+    {
+        FLAC__uint64 end = 0;
+    } scan;
+    auto* decoder = FLAC__stream_decoder_new();
+    if (decoder == nullptr)
+        return reader.lengthInSamples;
+    auto frameSeen = [](const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const*, void* data)
+    {
+        auto& s = *static_cast<Scan*>(data);
+        const auto& h = frame->header;
+        const FLAC__uint64 start = h.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER
+                                       ? h.number.sample_number
+                                       : (FLAC__uint64) h.number.frame_number * h.blocksize;
+        s.end = juce::jmax(s.end, start + h.blocksize);
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    };
+    // A damaged frame is skipped by the decoder, which finds the next one.
+    auto damaged = [](const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {};
+    juce::int64 there = reader.lengthInSamples;
+    if (FLAC__stream_decoder_init_file(decoder, file.getFullPathName().toRawUTF8(), frameSeen, nullptr, damaged, &scan)
+        == FLAC__STREAM_DECODER_INIT_STATUS_OK)
+    {
+        FLAC__stream_decoder_process_until_end_of_stream(decoder);
+        there = (juce::int64) scan.end;
+    }
+    FLAC__stream_decoder_delete(decoder);
+    return there;
+}
+#endif
+
 } // namespace
 
 juce::String AudioFiles::formatsHelp()
@@ -69,9 +110,9 @@ AudioFiles::AudioFiles()
 }
 
 std::unique_ptr<juce::AudioFormatReader> AudioFiles::openForReading(const juce::File& file, juce::String& error,
-                                                                    juce::String* warning)
+                                                                    juce::String* warning, const juce::String& shownAs)
 {
-    const auto name = "'" + file.getFullPathName() + "'";
+    const auto name = shownAs.isNotEmpty() ? shownAs : "'" + file.getFullPathName() + "'";
     if (file.isDirectory())
     {
         error = "cannot read " + name + ": it is a folder";
@@ -111,6 +152,10 @@ std::unique_ptr<juce::AudioFormatReader> AudioFiles::openForReading(const juce::
         claimedLength = reader->lengthInSamples;
         if (dynamic_cast<juce::AiffAudioFormat*>(format) != nullptr)
             reader->lengthInSamples = juce::jmin(reader->lengthInSamples, aiffFramesThere(file, *reader));
+#if JUCE_USE_FLAC
+        if (dynamic_cast<juce::FlacAudioFormat*>(format) != nullptr)
+            reader->lengthInSamples = juce::jmin(reader->lengthInSamples, flacFramesThere(file, *reader));
+#endif
     }
     if (reader == nullptr)
     {
@@ -204,6 +249,16 @@ std::unique_ptr<juce::AudioFormatWriter> AudioFiles::openForWriting(const juce::
     }
     stream.release();   // the writer owns it now
     return writer;
+}
+
+std::unique_ptr<juce::AudioFormatWriter> AudioFiles::openStandardOutput(const SampleFormat& wanted)
+{
+    juce::WavAudioFormat wav;
+    auto stream = std::make_unique<StandardOutputStream>();
+    const bool streamed = ! stream->isSeekable();
+    const int bits = storedBitDepth(wav, wanted);
+    return std::make_unique<WavWriter>(stream.release(), wanted.sampleRate, wanted.numChannels, bits,
+                                       wanted.isFloat && bits == 32, streamed);
 }
 
 bool AudioFiles::readAll(const juce::File& file, juce::AudioBuffer<float>& dest, SampleFormat& format,

@@ -28,9 +28,10 @@ public:
 
     // Null, with a one-line reason in error, when the file cannot be read as audio. A file that
     // holds less audio than its header claims is read as far as it goes, and `warning` (when
-    // given) says so.
+    // given) says so. The messages name the file as `shownAs`, by default its quoted path.
     std::unique_ptr<juce::AudioFormatReader> openForReading(const juce::File& file, juce::String& error,
-                                                            juce::String* warning = nullptr);
+                                                            juce::String* warning = nullptr,
+                                                            const juce::String& shownAs = {});
 
     static SampleFormat formatOf(const juce::AudioFormatReader& reader);
 
@@ -40,6 +41,10 @@ public:
     // carry another one). Null, with a reason in error, when that is impossible.
     std::unique_ptr<juce::AudioFormatWriter> openForWriting(const juce::File& file, const juce::File& extensionOf,
                                                             const SampleFormat& wanted, juce::String& error);
+
+    // A WAV writer on the process's standard output (OUT "-"): its header's sizes are patched
+    // at the end where the output can seek, otherwise it is written in the streamed form.
+    static std::unique_ptr<juce::AudioFormatWriter> openStandardOutput(const SampleFormat& wanted);
 
     // The bit depth a format would store for `wanted`; 0 when it cannot store it at all.
     static int storedBitDepth(juce::AudioFormat& format, const SampleFormat& wanted);

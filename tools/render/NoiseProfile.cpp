@@ -98,6 +98,15 @@ bool NoiseProfile::apply(juce::AudioProcessor& processor, const juce::String& te
     return true;
 }
 
+juce::String NoiseProfile::ofState(juce::AudioProcessor& fresh, const juce::MemoryBlock& state)
+{
+    auto* engine = engineOf(fresh);
+    if (engine == nullptr)
+        return {};
+    fresh.setStateInformation(state.getData(), (int) state.getSize());
+    return engine->stateText();
+}
+
 bool NoiseProfile::read(const juce::File& file, juce::String& text, juce::String& error)
 {
     if (! file.existsAsFile())

@@ -21,6 +21,10 @@ struct NoiseProfile
     // Gives the processor the profile; fails when the text is not a profile the engine takes.
     static bool apply(juce::AudioProcessor& processor, const juce::String& text, juce::String& error);
 
+    // The profile a saved state holds, as `fresh` (a processor of ours, not yet used) takes it
+    // when the state is loaded; empty when the state holds none.
+    static juce::String ofState(juce::AudioProcessor& fresh, const juce::MemoryBlock& state);
+
     // The text of a profile file, without its line end; fails when the file cannot be read.
     static bool read(const juce::File& file, juce::String& text, juce::String& error);
 

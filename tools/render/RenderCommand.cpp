@@ -9,6 +9,8 @@
 #include "Progress.h"
 #include "Renderer.h"
 #include "SampleScaling.h"
+#include "StandardInput.h"
+#include "StandardOutputStream.h"
 #include "StateFile.h"
 
 #include "Shared/vst3/QiroFx/Engine.h"
@@ -30,6 +32,7 @@ namespace
 {
 
 const juce::String PREFIX = "varn-render: ";
+const juce::String STANDARD_STREAM = "-";   // IN or OUT: standard input or output
 
 juce::File resolve(const juce::String& path)
 {
@@ -93,7 +96,8 @@ class Command
 {
 public:
     Command(const RenderOptions& o, const ProcessorFactory& f, const Console& c, const AudioThread& a)
-        : options(o), makeProcessor(f), console(c), audioThread(a)
+        : options(o), makeProcessor(f), console(c), audioThread(a),
+          toPipe(! o.demo && o.outputPath == STANDARD_STREAM)
     {
     }
 
@@ -119,17 +123,44 @@ private:
     juce::String failureJson() const
     {
         auto* o = new juce::DynamicObject();
-        o->setProperty("input", options.demo ? juce::String() : resolve(options.inputPath).getFullPathName());
+        o->setProperty("input", inputPath());
         o->setProperty("ok", false);
         o->setProperty("error", lastError);
+        o->setProperty("warnings", warningsJson());
         return juce::JSON::toString(juce::var(o), true);
     }
+
+    juce::String inputPath() const
+    {
+        if (options.demo)
+            return {};
+        return options.inputPath == STANDARD_STREAM ? STANDARD_STREAM : resolve(options.inputPath).getFullPathName();
+    }
+
+    // How messages name an input: standard input for the copy kept of it.
+    juce::String nameOf(const juce::File& file) const
+    {
+        if (spooled != nullptr && file == spooled->getFile())
+            return "standard input";
+        return "'" + file.getFullPathName() + "'";
+    }
+
+    juce::var warningsJson() const
+    {
+        juce::Array<juce::var> list;
+        for (const auto& w : warnings)
+            list.add(w);
+        return list;
+    }
+
+    // A profile given, learned, or held by the state loaded.
+    bool usesProfile() const { return options.usesProfile() || profileFromState; }
 
     // The engine settings of this run: the ones given, and Learned noise when a profile is used.
     EngineValues engineValues() const
     {
         auto values = options.engineValues;
-        if (options.usesProfile())
+        if (usesProfile())
             values[denoise::MODE] = 0.0f;
         return values;
     }
@@ -155,8 +186,8 @@ private:
             if (start >= end)
             {
                 error = "the noise stretch " + juce::String(options.learnFrom->first) + ":"
-                        + juce::String(options.learnFrom->second) + " s lies beyond the end of '"
-                        + in.getFullPathName() + "' (" + juce::String((double) reader.lengthInSamples / fs, 2) + " s)";
+                        + juce::String(options.learnFrom->second) + " s lies beyond the end of "
+                        + nameOf(in) + " (" + juce::String((double) reader.lengthInSamples / fs, 2) + " s)";
                 return false;
             }
             if (! learnFrom(in, reader, start, end, error))
@@ -238,26 +269,45 @@ private:
         return true;
     }
 
+    // Standard input is kept in a temporary file first: a WAV's length is known only at its end.
+    bool spoolInput(juce::String& error)
+    {
+        if (StandardInput::isTerminal())
+        {
+            error = "standard input is a terminal: send a WAV into it, or give IN a file name";
+            return false;
+        }
+        spooled = std::make_unique<juce::TemporaryFile>(".wav");
+        return StandardInput::copyTo(spooled->getFile(), error);
+    }
+
     bool runFile()
     {
-        const auto in = resolve(options.inputPath);
-        const auto out = resolve(options.outputPath);
         juce::String error;
+        if (toPipe && StandardOutputStream::isTerminal())
+            return fail("standard output is a terminal: send it into a pipe or a file, or give OUT a file name");
+        if (options.inputPath == STANDARD_STREAM && ! spoolInput(error))
+            return fail(error);
+        const auto in = spooled != nullptr ? spooled->getFile() : resolve(options.inputPath);
+        const auto out = resolve(options.outputPath);
 
         juce::String warning;
-        auto reader = files.openForReading(in, error, &warning);
+        auto reader = files.openForReading(in, error, &warning, nameOf(in));
         if (reader == nullptr)
             return fail(error);
-        if (sameFile(in, out))
-            return fail("the output '" + out.getFullPathName() + "' is the input file; choose another output");
-        if (out.isDirectory())
-            return fail("cannot write '" + out.getFullPathName() + "': it is a folder");
-        if (! checkTarget(out, error))
-            return fail(error);
+        if (! toPipe)
+        {
+            if (sameFile(in, out))
+                return fail("the output '" + out.getFullPathName() + "' is the input file; choose another output");
+            if (out.isDirectory())
+                return fail("cannot write '" + out.getFullPathName() + "': it is a folder");
+            if (! checkTarget(out, error))
+                return fail(error);
+        }
 
         const auto format = AudioFiles::formatOf(*reader);
         if (format.numChannels > 2)
-            return fail("'" + in.getFullPathName() + "' has " + juce::String(format.numChannels)
+            return fail(nameOf(in) + " has " + juce::String(format.numChannels)
                         + " channels; only mono and stereo files can be processed");
         if (! readState({ in }, { out }, error))
             return fail(error);
@@ -272,7 +322,10 @@ private:
             return fail(error);
 
         if (warning.isNotEmpty())
+        {
             console.err(PREFIX + "warning: " + warning + "\n");
+            warnings.add(warning);
+        }
 
         PendingOutput pending(out);
         const Renderer::Material material { format.numChannels, format.sampleRate, reader->lengthInSamples };
@@ -324,16 +377,23 @@ private:
         std::vector<PendingOutput*> madeBefore;
     };
 
-    // Renders into the processed output's temporary file, checks every output, saves the state
-    // and only then moves the files onto their names.
+    // Renders into the processed output's temporary file (or onto standard output), checks every
+    // output, saves the state and only then moves the files onto their names.
     bool renderAndCommit(const Job& job)
     {
         juce::String error;
-        auto writer = files.openForWriting(job.processed.temporary.getFile(), job.processed.target, job.format, error);
-        if (writer == nullptr)
-            return fail(error);
+        std::unique_ptr<juce::AudioFormatWriter> writer;
+        if (! toPipe)
+        {
+            writer = files.openForWriting(job.processed.temporary.getFile(), job.processed.target, job.format, error);
+            if (writer == nullptr)
+                return fail(error);
+        }
         if (! prepareProcessor(error))
             return fail(error);
+        // Standard output takes the header only once nothing but the rendering can fail.
+        if (toPipe)
+            writer = files.openStandardOutput(job.format);
 
         Outcome outcome;
         if (! render(*writer, job.processed.target, job.material, job.read, outcome, error))
@@ -341,7 +401,8 @@ private:
         writer.reset();     // finishes the file (headers) before it is checked
 
         auto outputs = job.madeBefore;
-        outputs.push_back(&job.processed);
+        if (! toPipe)
+            outputs.push_back(&job.processed);
         for (auto* output : outputs)
             if (! checkWritten(*output, job.material, error))
                 return fail(error);
@@ -379,6 +440,7 @@ private:
     {
         if (options.stateIn.isNotEmpty() && ! StateFile::read(resolve(options.stateIn), stateBlock, error))
             return false;
+        takeProfileOfState();
         if (options.stateOut.isEmpty())
             return true;
 
@@ -401,6 +463,16 @@ private:
             return false;
         }
         return checkTarget(target, error);
+    }
+
+    // A state's profile serves the run as a profile file would, unless the run names its own.
+    void takeProfileOfState()
+    {
+        if (stateBlock.isEmpty() || options.usesProfile() || ! makeProcessor)
+            return;
+        if (auto probe = makeProcessor(options.engineValues))
+            profileText = NoiseProfile::ofState(*probe, stateBlock);
+        profileFromState = profileText.isNotEmpty();
     }
 
     // The processor as a host sets it up: created, its stored state handed back, then the
@@ -437,7 +509,7 @@ private:
     {
         // A render with a profile starts primed too, so that it reduces from the first sample.
         auto material = opening;
-        if (options.warmUp || options.usesProfile())
+        if (options.warmUp || usesProfile())
             material.warmUp = (juce::int64) std::llround(WARM_UP_S * material.sampleRate);
 
         Renderer renderer(*processor, options.blockSize);
@@ -520,8 +592,10 @@ private:
         return true;
     }
 
-    static juce::String writingFailed(const juce::File& target)
+    juce::String writingFailed(const juce::File& target) const
     {
+        if (toPipe)
+            return "writing to standard output failed (was the pipe closed, or is the disk full?)";
         return "writing '" + target.getFullPathName() + "' failed (is the disk full?)";
     }
 
@@ -548,7 +622,7 @@ private:
         const double speed = o.seconds > 0.0 ? o.audioSeconds / o.seconds : 0.0;
         if (options.json)
             return console.out(summaryJson(out, o, speed) + "\n");
-        console.out(out.getFileName() + ": " + juce::String(o.audioSeconds, 1) + " s, "
+        console.out((toPipe ? juce::String("stdout") : out.getFileName()) + ": " + juce::String(o.audioSeconds, 1) + " s, "
                     + juce::String(o.sampleRate, 0) + " Hz, " + (o.numChannels == 1 ? "mono" : "stereo")
                     + "; in RMS " + LevelMeter::describe(o.input.rmsDb()) + ", peak "
                     + LevelMeter::describe(o.input.peakDb()) + "; out RMS " + LevelMeter::describe(o.output.rmsDb())
@@ -561,8 +635,8 @@ private:
     {
         auto level = [](double db) { return std::isfinite(db) ? juce::var(std::round(db * 100.0) / 100.0) : juce::var(); };
         auto* j = new juce::DynamicObject();
-        j->setProperty("input", options.demo ? juce::String() : resolve(options.inputPath).getFullPathName());
-        j->setProperty("output", out.getFullPathName());
+        j->setProperty("input", inputPath());
+        j->setProperty("output", toPipe ? STANDARD_STREAM : out.getFullPathName());
         j->setProperty("ok", true);
         j->setProperty("seconds", o.audioSeconds);
         j->setProperty("sampleRate", o.sampleRate);
@@ -573,7 +647,8 @@ private:
         j->setProperty("outPeakDb", level(o.output.peakDb()));
         j->setProperty("latency", o.result.latency);
         j->setProperty("speed", std::round(speed * 10.0) / 10.0);
-        j->setProperty("profile", options.usesProfile());
+        j->setProperty("profile", usesProfile());
+        j->setProperty("warnings", warningsJson());
         return juce::JSON::toString(juce::var(j), true);
     }
 
@@ -581,10 +656,14 @@ private:
     const ProcessorFactory& makeProcessor;
     const Console& console;
     const AudioThread& audioThread;
+    const bool toPipe;      // OUT is standard output
 
     AudioFiles files;
     juce::MemoryBlock stateBlock;
     juce::String profileText;
+    bool profileFromState = false;
+    juce::StringArray warnings;     // the one-line warnings of the run, also in the JSON summary
+    std::unique_ptr<juce::TemporaryFile> spooled;   // the copy of standard input, when IN is "-"
     juce::String lastError;
     std::unique_ptr<juce::AudioProcessor> processor;
 };
@@ -613,6 +692,13 @@ int runCommandLine(const juce::StringArray& args, const ProcessorFactory& makePr
     }
     if (parsed.options.batch())
         return runBatch(parsed.options, makeProcessor, console);
+    if (parsed.options.outputPath == STANDARD_STREAM)
+    {
+        // Standard output carries the audio: every word goes to stderr.
+        auto words = console;
+        words.out = console.err;
+        return runRenderCommand(parsed.options, makeProcessor, words, audioThread);
+    }
     return runRenderCommand(parsed.options, makeProcessor, console, audioThread);
 }
 

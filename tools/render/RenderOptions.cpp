@@ -354,9 +354,12 @@ Usage:
 the same way in and out, so a bypassed render of an integer file is identical to it (32-bit
 integers to the 24 significant bits the processor's float samples hold). OUT lines up with
 IN sample for sample and has the same length: the processor's latency is compensated.
-A WAV written to a pipe (0 or 0xFFFFFFFF as its data size) is read to its end. A WAV or
-AIFF file shorter than its header says is processed as far as its audio goes, with a warning
-on stderr: OUT is never padded with silence.
+A WAV written to a pipe (0 or 0xFFFFFFFF as its data size) is read to its end. A WAV, AIFF
+or FLAC file shorter than its header says is processed as far as its audio goes, with a
+warning on stderr: OUT is never padded with silence.
+IN "-" reads standard input (a WAV, as a pipe brings it); OUT "-" writes a WAV to standard
+output, its sizes patched at the end when that is a file, in the streamed form (0xFFFFFFFF
+as its sizes) into a pipe. With OUT "-" the summary and the progress go to stderr.
 OUT and the state file are replaced only by a finished, flushed file, keeping their
 permissions, when the whole run succeeded; OUT may not be IN itself, and the state file
 neither IN nor OUT.
@@ -368,8 +371,9 @@ Options:
   --bypass            pass the sound through unprocessed (still delayed and aligned)
   --block N           samples per processing block, 1 to 65536 (default 512)
   --state FILE        load a saved plug-in state, or a host's VST3 preset of this plug-in
-                      (.vstpreset), before rendering; --reduction, --sensitivity and
-                      --bypass given here override what it holds
+                      (.vstpreset), before rendering; a noise profile it holds is used as
+                      with --profile; --reduction, --sensitivity and --bypass given here
+                      override what it holds
   --save-state FILE   write the plug-in state after the run (a failed write keeps the
                       previous FILE)
 
@@ -404,7 +408,8 @@ Batches (-o):
   -j N                files processed at once, 1 to 256 (default: one per core); each file
                       has its own processor, so the output does not depend on N
   --json              print the summary as one JSON object per file (failures too, with
-                      "ok": false and "error"); the total line goes to stderr
+                      "ok": false and "error"; "warnings" lists the file's warnings);
+                      the total line goes to stderr
 A file that fails is reported and skipped, the others finish; the exit status is then 1.
 --save-state and --save-profile take a single input.
 

@@ -20,9 +20,9 @@ constexpr juce::uint64 RIFF_LIMIT = 0xFFFFFFFFu;
 
 } // namespace
 
-WavWriter::WavWriter(juce::OutputStream* stream, double rate, int channels, int bits, bool isFloat)
+WavWriter::WavWriter(juce::OutputStream* stream, double rate, int channels, int bits, bool isFloat, bool isStreamed)
     : juce::AudioFormatWriter(stream, "WAV file", rate, (unsigned int) channels, (unsigned int) bits),
-      headerPosition(stream->getPosition())
+      headerPosition(stream->getPosition()), streamed(isStreamed)
 {
     usesFloatingPointData = isFloat;
     writeHeader();
@@ -32,7 +32,8 @@ WavWriter::~WavWriter()
 {
     if ((dataBytes & 1) != 0)
         output->writeByte(0);   // chunks have even lengths
-    writeHeader();
+    if (! streamed)
+        writeHeader();
     output->flush();
 }
 
@@ -45,9 +46,9 @@ void WavWriter::writeHeader()
     }
     const int frameBytes = (int) (numChannels * bitsPerSample / 8);
     const juce::uint64 riffSize = HEADER_BYTES - 8 + dataBytes + (dataBytes & 1);
-    const bool rf64 = riffSize > RIFF_LIMIT;
+    const bool rf64 = riffSize > RIFF_LIMIT && ! streamed;
 
-    writeChunkHeader(*output, rf64 ? "RF64" : "RIFF", rf64 ? 0xFFFFFFFFu : (juce::uint32) riffSize);
+    writeChunkHeader(*output, rf64 ? "RF64" : "RIFF", rf64 || streamed ? 0xFFFFFFFFu : (juce::uint32) riffSize);
     output->write("WAVE", 4);
     if (rf64)
     {
@@ -75,7 +76,7 @@ void WavWriter::writeHeader()
     output->writeInt((int) (juce::uint32) juce::jmin<juce::uint64>(rate * (juce::uint64) frameBytes, RIFF_LIMIT));
     output->writeShort((short) frameBytes);
     output->writeShort((short) bitsPerSample);
-    writeChunkHeader(*output, "data", rf64 ? 0xFFFFFFFFu : (juce::uint32) dataBytes);
+    writeChunkHeader(*output, "data", rf64 || streamed ? 0xFFFFFFFFu : (juce::uint32) dataBytes);
 }
 
 namespace

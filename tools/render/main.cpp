@@ -8,7 +8,6 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <thread>
 #include <unistd.h>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
@@ -30,19 +29,6 @@ void write(FILE* stream, const juce::String& text)
     std::fflush(stream);
 }
 
-// As in a host: the audio runs on its own thread while this, the message thread, serves the
-// processor's timers (latency changes, idle work). The dispatch loop can run only once.
-void renderOnAudioThread(const std::function<void()>& job)
-{
-    auto* messages = juce::MessageManager::getInstance();
-    std::thread audio([&] {
-        job();
-        messages->stopDispatchLoop();
-    });
-    messages->runDispatchLoop();
-    audio.join();
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -51,7 +37,9 @@ int main(int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
         args.add(juce::String::fromUTF8(argv[i]));
 
-    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    // No message manager: on Windows it is a hidden window, which needs a graphics adapter and
+    // a desktop. The processor's timers therefore never run, as in a batch; with the settings
+    // fixed for the whole run an offline render needs none of their work.
     qiro::render::Console console;
     console.out = [](const juce::String& text) { write(stdout, text); };
     console.err = [](const juce::String& text) { write(stderr, text); };
@@ -64,6 +52,10 @@ int main(int argc, char* argv[])
 #ifdef SIGHUP // not on Windows
     std::signal(SIGHUP, requestInterrupt);
 #endif
+#ifdef SIGPIPE
+    // A reader that closes the pipe early makes the writing fail, which ends the run the same way.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
 
     // With no engine setting of its own a run uses the plug-in's entry, exactly as a host does.
     auto makeProcessor = [](const qiro::render::EngineValues& values)
@@ -71,5 +63,7 @@ int main(int argc, char* argv[])
         return values.empty() ? std::unique_ptr<juce::AudioProcessor>(createPluginFilter())
                               : qiro::render::makeProductProcessor(values);
     };
-    return qiro::render::runCommandLine(args, makeProcessor, console, renderOnAudioThread);
+    const int status = qiro::render::runCommandLine(args, makeProcessor, console);
+    juce::DeletedAtShutdown::deleteAll();
+    return status;
 }

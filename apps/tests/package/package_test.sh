@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Debian package as a user gets it: built with CPack, checked for its files and for
-# dependencies that cover every library its binaries link, installed system-wide, used (the
+# The Debian package as a user gets it: built with CPack, checked for its files, for
+# dependencies that cover every library its binaries link and by lintian (no error and no
+# warning), installed system-wide, used (the
 # VST3 host test loads the plug-in from /usr/lib/vst3, the installed renderer renders the demo)
 # and removed again. The package is removed whatever happens once it may have been installed.
 #   package_test.sh BUILD_DIR VST3_HOST_PROGRAM
@@ -44,6 +45,9 @@ files=(
     "./usr/share/applications/$name.desktop"
     "./usr/share/icons/hicolor/scalable/apps/$name.svg"
     "./usr/share/doc/$name/copyright"
+    "./usr/share/doc/$name/changelog.gz"
+    "./usr/share/man/man1/$name.1.gz"
+    "./usr/share/man/man1/varn-render.1.gz"
 )
 contents="$(dpkg-deb -c "$deb")"
 for f in "${files[@]}"; do
@@ -76,6 +80,12 @@ done < <(find "$work/root" -type f \( -name '*.so' -o -perm -u+x \) -print0)
 for p in libjack-jackd2-0 libasound2 libgtk-3-0 libwebkit2gtk-4.0-37 libx11-6; do
     grep -qx "$p" <<<"$depends" || fail "the package does not depend on $p"
 done
+
+# Each dependency once, and Debian's own checks of a package.
+duplicates="$(sort <<<"$depends" | uniq -d)"
+[ -z "$duplicates" ] || fail "the package depends more than once on: $duplicates"
+lintian --fail-on error,warning --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 \
+    || { cat "$work/lintian.log"; fail "lintian has errors or warnings for the package"; }
 
 installed=1
 dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i"; }

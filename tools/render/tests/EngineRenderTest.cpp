@@ -131,6 +131,28 @@ TEST_F(EngineRender, LearnedProfileReducesByTheReductionFromTheFirstSample)
     EXPECT_NEAR(loweredBy("other.wav", 0.0, 0.1), 20.0, 4.0);
 }
 
+TEST_F(EngineRender, StateWithAProfileRendersWithItAloneAndInABatch)
+{
+    writeNoisy("in.wav");
+    ASSERT_EQ(run("in.wav learned.wav --learn-from 0:2.5 --reduction 20 --save-state learned.state"), 0) << err;
+    ASSERT_EQ(run("in.wav plain.wav --reduction 20 --save-state plain.state"), 0) << err;
+
+    out.clear();
+    ASSERT_EQ(run("in.wav state.wav --state learned.state --json"), 0) << err;
+    EXPECT_TRUE((bool) juce::JSON::parse(out)["profile"]) << out;
+    EXPECT_TRUE(identical(read("learned.wav", nullptr), read("state.wav", nullptr)));
+    EXPECT_NEAR(loweredBy("state.wav", 0.0, NOISE_S), 20.0, 3.0);
+    ASSERT_EQ(run("-o batch in.wav --state learned.state"), 0) << err;
+    EXPECT_TRUE(identical(read("learned.wav", nullptr), read("batch/in.wav", nullptr)));
+
+    // A state without one renders as it did.
+    out.clear();
+    ASSERT_EQ(run("in.wav again.wav --state plain.state --json"), 0) << err;
+    EXPECT_FALSE((bool) juce::JSON::parse(out)["profile"]) << out;
+    EXPECT_TRUE(identical(read("plain.wav", nullptr), read("again.wav", nullptr)));
+    EXPECT_FALSE(identical(read("plain.wav", nullptr), read("state.wav", nullptr)));
+}
+
 TEST_F(EngineRender, WarmUpReducesFromTheFirstSample)
 {
     writeNoisy("in.wav");

@@ -175,7 +175,8 @@ TEST_P(WavLength, OutputHoldsTheAudioThatIsThere)
     const auto& c = GetParam();
     ASSERT_TRUE(dir.getChildFile("in.wav").replaceWithData(c.wav.make().getData(), c.wav.make().getSize()));
 
-    ASSERT_EQ(run("in.wav out.wav"), 0) << err;
+    ASSERT_EQ(run("in.wav out.wav --json"), 0) << err;
+    EXPECT_EQ(juce::JSON::parse(out)["warnings"].size(), c.warns ? 1 : 0) << out;
     if (c.warns)
     {
         EXPECT_TRUE(err.startsWith("varn-render: warning: ")) << err;
@@ -225,6 +226,46 @@ TEST_F(WavFiles, CutShortAiffEndsWhereItsAudioEnds)
     ASSERT_EQ(output.getNumSamples(), 1000);
     EXPECT_EQ(output.getSample(0, 999), input.getSample(0, 999));
 }
+
+class CutShort : public WavFiles, public testing::WithParamInterface<const char*>
+{
+};
+
+// Whatever the format, a file that stops before its header's length is processed as far as its
+// audio goes, said once on stderr and in the JSON summary.
+TEST_P(CutShort, EndsWhereItsAudioEndsWithAWarning)
+{
+    const juce::String ext = GetParam();
+    constexpr int LENGTH = 30000;
+    const auto input = writeInput("full." + ext, { 48000.0, 1, 16, false }, LENGTH);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(dir.getChildFile("full." + ext).loadFileAsData(bytes));
+    ASSERT_TRUE(dir.getChildFile("in." + ext).replaceWithData(bytes.getData(), bytes.getSize() / 2));
+
+    ASSERT_EQ(run("in." + ext + " out." + ext + " --json"), 0) << err;
+    EXPECT_TRUE(err.startsWith("varn-render: warning: ")) << err;
+    EXPECT_TRUE(err.contains(" of 30000 samples per channel are there)")) << err;
+    EXPECT_EQ(err.indexOfChar('\n'), err.length() - 1) << "one line: " << err;
+    const auto summary = juce::JSON::parse(out);
+    ASSERT_TRUE(summary["warnings"].isArray()) << out;
+    ASSERT_EQ(summary["warnings"].size(), 1) << out;
+    EXPECT_TRUE(err.contains(summary["warnings"][0].toString())) << out;
+
+    const auto output = read("out." + ext, nullptr);
+    const int n = output.getNumSamples();
+    EXPECT_GT(n, LENGTH / 4);
+    EXPECT_LT(n, LENGTH * 3 / 4);
+    EXPECT_EQ((double) summary["seconds"], n / 48000.0);
+    for (int i = 0; i < n; i += 7)
+        ASSERT_EQ(output.getSample(0, i), input.getSample(0, i)) << "sample " << i;
+    EXPECT_EQ(output.getSample(0, n - 1), input.getSample(0, n - 1));
+}
+
+#if JUCE_USE_FLAC
+INSTANTIATE_TEST_SUITE_P(Formats, CutShort, testing::Values("aiff", "flac"));
+#else
+INSTANTIATE_TEST_SUITE_P(Formats, CutShort, testing::Values("aiff"));
+#endif
 
 struct Float64Case
 {
