@@ -391,10 +391,13 @@ TEST_F(Standalone, TwoCopiesRunSideBySide)
     ASSERT_FALSE(window.isEmpty());
     auto two = session.startApp("second.log");
     EXPECT_TRUE(session.waitForPort(CLIENT + "-01:out_2", START_MS)) << two->output();
-    EXPECT_TRUE(waitUntil([&] {
-        const auto r = session.run({ "xdotool", "search", "--onlyvisible", "--name", "^" + TITLE + "$" });
-        return juce::StringArray::fromLines(r.output.trim()).size() == 2;
-    }, START_MS)) << "two windows titled \"" << TITLE << "\" expected";
+    // Each program's own window (its web view's processes may show windows of that name too).
+    const auto windowOf = [&](const auto& app) {
+        return session.run({ "xdotool", "search", "--onlyvisible", "--pid", juce::String((int) app->id()), "--name",
+                             "^" + TITLE + "$" }).output.trim();
+    };
+    EXPECT_TRUE(waitUntil([&] { return windowOf(one).isNotEmpty() && windowOf(two).isNotEmpty(); }, START_MS))
+        << "a window titled \"" << TITLE << "\" for each copy expected\n" << two->output();
     EXPECT_TRUE(one->running());
     quitWith(*two, SIGTERM);
     quitWith(*one, SIGTERM);
