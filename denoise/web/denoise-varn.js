@@ -22,8 +22,7 @@
     const MINUS = "\u2212";
     // The drift moves the lying fog by at most about 1.1 px a second (the faint lifted veil 1.8);
     // a fog that is otherwise settled is repainted after this long, so its soft top edge is
-    // never more than a third of a pixel from where a repaint would put it. Each repaint of the
-    // fog is the face's main cost.
+    // never more than a third of a pixel from where a repaint would put it.
     const STILL_MS = 300;
     const FOG_MOVED = 0.002;
     const GLOW_MOVED = 0.005;
