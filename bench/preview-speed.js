@@ -52,14 +52,18 @@ function once(L, R) {
     return { speed: L.length / RATE / cpu, p999Ms: times[Math.floor(0.999 * (times.length - 1))], worstMs: times[times.length - 1] };
 }
 
-const [L, R] = material(Math.round(seconds * RATE));
-let best = null;
-for (let run = 0; run < 3; run++) {
-    const r = once(L, R);
-    if (!best || r.speed > best.speed) best = r;
+function main() {
+    const [L, R] = material(Math.round(seconds * RATE));
+    let best = null;
+    for (let run = 0; run < 3; run++) {
+        const r = once(L, R);
+        if (!best || r.speed > best.speed) best = r;
+    }
+    const quantumMs = QUANTUM / RATE * 1000;
+    console.log(`preview denoiser, 48 kHz stereo Balanced: ${best.speed.toFixed(1)}x real time `
+        + `(${seconds} s of audio, best of 3); a quantum of ${quantumMs.toFixed(3)} ms takes ${best.p999Ms.toFixed(3)} ms `
+        + `at the 99.9th percentile, ${best.worstMs.toFixed(3)} ms at worst`);
 }
-const quantumMs = QUANTUM / RATE * 1000;
-console.log(`preview denoiser, 48 kHz stereo Balanced: ${best.speed.toFixed(1)}x real time `
-    + `(${seconds} s of audio, best of 3); a quantum of ${quantumMs.toFixed(3)} ms takes ${best.p999Ms.toFixed(3)} ms `
-    + `at the 99.9th percentile, ${best.worstMs.toFixed(3)} ms at worst`);
-module.exports = { once, material };
+
+if (require.main === module) main();
+module.exports = { once, material, EDITION, RATE, QUANTUM };

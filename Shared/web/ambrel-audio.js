@@ -107,6 +107,77 @@
 
     Ambrel.sounds = { pinkNoise, drumLoop };
 
+    const ascii = (v, at, text) => at + text.length <= v.byteLength
+        && Array.prototype.every.call(text, (c, i) => v.getUint8(at + i) === c.charCodeAt(0));
+
+    function chunkRate(v, first, little, id, rateAt) {
+        for (let at = first; at + 8 <= v.byteLength;) {
+            const size = v.getUint32(at + 4, little);
+            if (ascii(v, at, id)) return at + 8 + rateAt;
+            at += 8 + size + (size & 1);
+        }
+        return -1;
+    }
+
+    // AIFF's rate, an 80-bit extended float.
+    function extended(v, at) {
+        const exponent = (v.getUint16(at) & 0x7fff) - 16383;
+        return v.getUint32(at + 2) * Math.pow(2, exponent - 31) + v.getUint32(at + 6) * Math.pow(2, exponent - 63);
+    }
+
+    const MP3_RATES = [44100, 48000, 32000];
+
+    function mp3Rate(v) {
+        let at = 0;
+        if (ascii(v, 0, "ID3") && v.byteLength > 10) {
+            at = 10 + ((v.getUint8(6) & 127) << 21 | (v.getUint8(7) & 127) << 14 | (v.getUint8(8) & 127) << 7 | (v.getUint8(9) & 127));
+        }
+        for (const end = Math.min(v.byteLength - 3, at + 4096); at < end; at++) {
+            if (v.getUint8(at) !== 0xff || (v.getUint8(at + 1) & 0xe0) !== 0xe0) continue;
+            const version = (v.getUint8(at + 1) >> 3) & 3;
+            const index = (v.getUint8(at + 2) >> 2) & 3;
+            if (version === 1 || index === 3) continue;
+            return MP3_RATES[index] / (version === 3 ? 1 : version === 2 ? 2 : 4);
+        }
+        return 0;
+    }
+
+    // The sample rate an audio file's header states (WAV, AIFF, FLAC, Ogg Vorbis or Opus, MP3),
+    // or 0 when it cannot be told. Decoding resamples a file to the context's rate, so what the
+    // file itself holds is read here.
+    function fileRate(bytes) {
+        const v = new DataView(bytes);
+        const read = (at, little) => (at >= 0 && at + 4 <= v.byteLength ? v.getUint32(at, little) : 0);
+        try {
+            if ((ascii(v, 0, "RIFF") || ascii(v, 0, "RF64")) && ascii(v, 8, "WAVE")) return read(chunkRate(v, 12, true, "fmt ", 4), true);
+            if (ascii(v, 0, "FORM") && (ascii(v, 8, "AIFF") || ascii(v, 8, "AIFC"))) {
+                const at = chunkRate(v, 12, false, "COMM", 8);
+                return at >= 0 && at + 10 <= v.byteLength ? Math.round(extended(v, at)) : 0;
+            }
+            if (ascii(v, 0, "fLaC")) return v.byteLength >= 21 ? (v.getUint8(18) << 12 | v.getUint8(19) << 4 | v.getUint8(20) >> 4) : 0;
+            if (ascii(v, 0, "OggS") && v.byteLength > 27) {
+                const packet = 27 + v.getUint8(26);
+                if (ascii(v, packet, "\u0001vorbis")) return read(packet + 12, true);
+                if (ascii(v, packet, "OpusHead")) return 48000;
+                return 0;
+            }
+            return mp3Rate(v);
+        } catch (ignored) { // eslint-disable-line no-unused-vars
+            return 0;
+        }
+    }
+
+    Ambrel.fileRate = fileRate;
+
+    const kHz = (rate) => (rate / 1000).toFixed(1) + " kHz";
+
+    // What the status line says a sound plays at: its own rate, and the context's when a file
+    // of another rate is resampled to it.
+    function rateText(rate, ctxRate) {
+        return kHz(rate || ctxRate) + (rate && rate !== ctxRate ? ", played at " + kHz(ctxRate) : "");
+    }
+    Ambrel.rateText = rateText;
+
     const monitorGain = (db) => (!(db > MUTED_DB) ? 0 : Math.pow(10, db / 20));
 
     function rateAsked() {
@@ -283,7 +354,7 @@
                 a.playing = true;
                 a.post({ type: "host", playing: true, ppq: 0 });
                 setButton(true);
-                setStatus(label + " \u00b7 " + (a.ctx.sampleRate / 1000).toFixed(1) + " kHz");
+                setStatus(label + " \u00b7 " + rateText(kind === "file" ? a.fileRate : 0, a.ctx.sampleRate));
             } catch (e) {
                 a.stop();
                 setStatus("Audio could not start: " + (e && e.message ? e.message : String(e)));
@@ -323,15 +394,18 @@
                 return;
             }
             setStatus("Reading " + file.name + "\u2026");
-            let decoded;
+            let decoded, rate;
             try {
-                decoded = await a.ctx.decodeAudioData(await file.arrayBuffer());
+                const bytes = await file.arrayBuffer();
+                rate = fileRate(bytes);
+                decoded = await a.ctx.decodeAudioData(bytes);
             } catch (ignored) { // eslint-disable-line no-unused-vars
                 setStatus("That file could not be read as audio");
                 return;
             }
             a.file = decoded;
             a.fileName = file.name;
+            a.fileRate = rate;
             if (els.source) els.source.value = "file";
             await a.start();
         };

@@ -18,6 +18,7 @@ function ambrelWorkletBase() {
     const BOUND = 1e9;
     const METER_EVERY = 512;
     const REPORTED_FAULTS = 3;
+    const METER_KINDS = 4;
     const NO_OUTPUT = [];
 
     const tiny = (x) => !(Math.abs(x) >= 1e-20);
@@ -176,6 +177,9 @@ function ambrelWorkletBase() {
             this.faults = 0;
             this.peak = { inPk: 0, outPk: 0 };
             this.count = 0;
+            // Meter messages, one per kind of engine report (the report object itself is the
+            // kind), made once and filled anew: posting clones them. Audio thread only.
+            this.meters = [];
             this.busyMs = 0;
             this.spanMs = 0;
             this.load = 0;
@@ -466,15 +470,31 @@ function ambrelWorkletBase() {
         meter(n) {
             this.count += n;
             if (this.count < METER_EVERY) return;
-            const m = {
-                type: "meter", inPk: this.peak.inPk, outPk: this.peak.outPk, latency: this.lat,
-                load: this.load, overruns: this.overruns, span: this.count,
-            };
             const extra = this.report();
+            const m = this.meterFor(extra);
+            m.inPk = this.peak.inPk;
+            m.outPk = this.peak.outPk;
+            m.latency = this.lat;
+            m.load = this.load;
+            m.overruns = this.overruns;
+            m.span = this.count;
             if (extra) Object.assign(m, extra);
             if (this.ready) this.port.postMessage(m);
             this.peak.inPk = this.peak.outPk = 0;
             this.count = 0;
+        }
+
+        // The message for a report: the one made for the same report object before, or a new
+        // one (an engine that makes a new report each time gets a new message each time; the
+        // oldest of a few is forgotten).
+        meterFor(extra) {
+            const list = this.meters;
+            for (let i = 0; i < list.length; i += 2) if (list[i] === extra) return list[i + 1];
+            const m = { type: "meter", inPk: 0, outPk: 0, latency: 0, load: 0, overruns: 0, span: 0 };
+            if (extra) Object.assign(m, extra);
+            if (list.length >= 2 * METER_KINDS) list.splice(0, 2);
+            list.push(extra, m);
+            return m;
         }
     }
 

@@ -9,8 +9,11 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 using varnhost::HostedPlugin;
 
@@ -153,4 +156,51 @@ TEST(EditorStress, Vst3EditorWhileAutomated)
     const int blocks = varnhost::openAndCloseWhileAutomated(plugin->processor(), varnhost::stressCycles());
     EXPECT_GT(blocks, 0);
     std::printf("blocks processed meanwhile: %d\n", blocks);
+}
+
+// What the open editor costs while audio plays, and at rest afterwards, for bench/face-cpu.sh
+// (a figure to read, not a test: it runs only when that script asks for it). Audio is rendered
+// on a thread of its own at real-time pace, as a host's audio thread renders it.
+TEST(Editor, CostWhileAudioPlays)
+{
+    const char* wanted = std::getenv("VARN_EDITOR_BENCH");
+    if (! editorRunRequested() || wanted == nullptr || std::atoi(wanted) != 1)
+        GTEST_SKIP() << "run by bench/face-cpu.sh";
+    auto plugin = loadPrepared();
+    ASSERT_NE(plugin, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->processor().createEditorIfNeeded());
+    ASSERT_NE(editor, nullptr);
+    editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible(true);
+    runMessageLoop(6000);   // the web view starts and loads the page
+
+    constexpr int block = 512;
+    const auto input = varnhost::toneAndNoise(2, block, 48000.0);
+    std::atomic<bool> playing { true };
+    std::thread audio([&] {
+        auto next = std::chrono::steady_clock::now();
+        while (playing.load())
+        {
+            plugin->render(input, block);
+            next += std::chrono::microseconds(block * 1000000 / 48000);
+            std::this_thread::sleep_until(next);
+        }
+    });
+    const int seconds = cpuSeconds();
+    const auto measure = [seconds] {
+        const double before = varnhost::treeCpuSeconds();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        runMessageLoop(seconds * 1000);
+        return 100.0 * (varnhost::treeCpuSeconds() - before) / ((juce::Time::getMillisecondCounterHiRes() - start) / 1000.0);
+    };
+    runMessageLoop(3000);
+    const double whilePlaying = measure();
+    playing = false;
+    audio.join();
+    runMessageLoop(3000);
+    const double atRest = measure();
+    std::printf("open editor, host-test harness, 48 kHz blocks of %d: playing %.2f %%, idle %.2f %% of one core over %d s each "
+                "(host, plug-in and web view processes)\n", block, whilePlaying, atRest, seconds);
+    editor.reset();
+    runMessageLoop(300);
 }

@@ -416,16 +416,16 @@ function ambrelDenoiseWorklet(B, M) {
 
     // ---- the gain rule
 
-    function gainConstants(threshold, smoothing, release, hopT) {
+    // The gain rule's constants, written into `rule` (the same object every block).
+    function gainConstants(rule, threshold, smoothing, release, hopT) {
         const t = Number.isFinite(threshold) ? threshold : 0;
         const tau = M.smoothTau(smoothing);
-        return {
-            thr: Math.pow(10, t / 10),
-            beta: tau > 0 ? Math.exp(-hopT / tau) : 0,
-            soft: smoothing > 0,
-            aAtt: 1 - Math.exp(-hopT / ATTACK_S),
-            aRel: release > 0 && Number.isFinite(release) ? 1 - Math.exp(-hopT / (release / 1000)) : 1,
-        };
+        rule.thr = Math.pow(10, t / 10);
+        rule.beta = tau > 0 ? Math.exp(-hopT / tau) : 0;
+        rule.soft = smoothing > 0;
+        rule.aAtt = 1 - Math.exp(-hopT / ATTACK_S);
+        rule.aRel = release > 0 && Number.isFinite(release) ? 1 - Math.exp(-hopT / (release / 1000)) : 1;
+        return rule;
     }
 
     function updateSmoothingWidths(s, smoothing) {
@@ -704,11 +704,15 @@ function ambrelDenoiseWorklet(B, M) {
             this.profFs = 48000;
             this.hasProfile = false;
             this.inbox = { command: 0, fs: 0, db: new Float32Array(PROFN) };
-            this.rule = gainConstants(4, 50, 120, 0.01);
+            this.rule = gainConstants({ thr: 0, beta: 0, soft: false, aAtt: 0, aRel: 0 }, 4, 50, 120, 0.01);
             this.listenOn = false;
             this.levels = new Float32Array(4 * BANDS);
             this.bandFresh = false;
             this.shown = { reduction: 0, learning: false, learnT: 0, prof: false, auto: false, size: 0 };
+            // The report with the band lists, kept like `shown` and sent in its place when a
+            // window was analysed since the last report.
+            const list = () => new Array(BANDS).fill(0);
+            this.banded = Object.assign({}, this.shown, { sIn: list(), sOut: list(), sNoise: list(), sGain: list() });
             this.helloSent = false;
         }
 
@@ -721,7 +725,7 @@ function ambrelDenoiseWorklet(B, M) {
                 for (let k = 0; k <= s.half; k++) s.wSm[k] = k & 3;
                 this.current = s;
                 this.autoFloor = true;
-                this.rule = gainConstants(4, 50, 120, s.hopT);
+                gainConstants(this.rule, 4, 50, 120, s.hopT);
                 const L = new Float32Array(s.hop);
                 const R = new Float32Array(s.hop);
                 for (let w = 0; w < WARM_WINDOWS; w++) {
@@ -774,23 +778,21 @@ function ambrelDenoiseWorklet(B, M) {
             this.inbox.command = 1;
         }
 
+        // The same two objects every time: the frame copies what they hold into its message.
         report() {
-            const r = Object.assign({}, this.shown);
-            if (this.bandFresh) {
-                r.sIn = this.bandList(0);
-                r.sOut = this.bandList(1);
-                r.sNoise = this.bandList(2);
-                r.sGain = this.bandList(3);
-                this.bandFresh = false;
-            }
+            if (!this.bandFresh) return this.shown;
+            const r = Object.assign(this.banded, this.shown);
+            this.bandList(r.sIn, 0);
+            this.bandList(r.sOut, 1);
+            this.bandList(r.sNoise, 2);
+            this.bandList(r.sGain, 3);
+            this.bandFresh = false;
             return r;
         }
 
-        bandList(which) {
-            const list = new Array(BANDS);
+        bandList(list, which) {
             const at = which * BANDS;
             for (let b = 0; b < BANDS; b++) list[b] = this.levels[at + b];
-            return list;
         }
 
         setOfSize(n) {
@@ -890,7 +892,7 @@ function ambrelDenoiseWorklet(B, M) {
             const s = this.current;
             const p = this.p;
             const smoothing = f32(p.smoothing);
-            this.rule = gainConstants(f32(p.threshold), smoothing, f32(p.release), s.hopT);
+            gainConstants(this.rule, f32(p.threshold), smoothing, f32(p.release), s.hopT);
             this.listenOn = p.listen === true;
             updateSmoothingWidths(s, smoothing);
             updateFloor(s, f32(p.reduction), f32(p.tilt));

@@ -21,27 +21,37 @@
     const RESTING_FOG = [214, 223, 229];
     const MINUS = "\u2212";
     // The drift moves the lying fog by at most about 1.1 px a second (the faint lifted veil 1.8);
-    // a scene that is otherwise settled is repainted after this long, so the fog's soft top edge
-    // is never more than a third of a pixel from where a repaint would put it. Each repaint of
-    // the whole scene is the face's main cost at rest.
+    // a fog that is otherwise settled is repainted after this long, so its soft top edge is
+    // never more than a third of a pixel from where a repaint would put it.
     const STILL_MS = 300;
     const FOG_MOVED = 0.002;
     const GLOW_MOVED = 0.005;
-    // Once QUIET_FRAMES frames in a row have had nothing live, nothing moved but the drift and a
-    // fog that has all but reached where it is going, the loop leaves the display's frame rate
-    // and ticks every REST_MS, repainting the drift then: each animation frame costs the web view
-    // a rendering pass even when nothing is painted, and each repaint of the scene far more than
-    // the rest of an open window at rest. Anything that moves wakes it at once.
-    const QUIET_FRAMES = 30;
+    // One pixel of a meter's 106 px travel.
+    const METER_STEP = 0.01;
+    // The smoothing factors are given per display frame; the face ticks more slowly and takes
+    // the frames between two ticks at once. Every tick that changes anything costs the web view
+    // a rendering pass, whatever it changed and however little: with sound playing the meters
+    // alone move at every tick. So the face ticks every TICK_MS, and at the snapshot rate
+    // (BRISK_MS) for a moment after the user moved something, so that a knob's fog follows the
+    // hand smoothly.
+    const FRAME_MS = 1000 / 60;
+    const TICK_MS = 100;
+    const BRISK_MS = 1000 / 30;
+    const BRISK_FOR_MS = 1500;
+    // Once QUIET_TICKS ticks in a row have had nothing live, nothing moved but the drift and a
+    // fog that has all but reached where it is going, the loop ticks every REST_MS only,
+    // repainting the drift then. Anything that moves wakes it at once.
+    const QUIET_TICKS = 15;
     const REST_MS = 3000;
     // The drift's clock follows the wall clock but moves at most DRIFT_STEP_MS from one painted
-    // frame to the next: no limit at the display's rate, while at rest the fog drifts a third as
-    // fast and each resting repaint moves it as far as a second of drift does (about a pixel).
+    // frame to the next: no limit while awake, while at rest the fog drifts a third as fast and
+    // each resting repaint moves it as far as a second of drift does (about a pixel).
     const DRIFT_STEP_MS = 1000;
     const LEVEL_QUIET = 1e-4;
     const FOG_SETTLED = 0.0002;
     // Engine values (dB) this close to what the face holds no longer move it.
     const DATA_MOVED = 0.01;
+    const WINDOW_XS = [-25, -17, -9, -1];
 
     function clamp(x, lo, hi) {
         return Math.min(hi, Math.max(lo, x));
@@ -173,20 +183,24 @@
         return false;
     }
 
-    // One frame of the fog's drift towards what the engine (or, without it, the knobs) says;
-    // returns the largest step any band took.
-    function stepFog(S, playing, bypassed, reduction, threshold) {
+    // The fog's drift over `frames` display frames (a fraction allowed) towards what the engine
+    // (or, without it, the knobs) says: each frame moves every value a fixed share of the way, so
+    // with the targets held, frames taken at once go as far as the same frames one by one.
+    // Returns the largest step any band took.
+    function stepFog(S, playing, bypassed, reduction, threshold, frames = 1) {
         const live = playing && S.got;
         const morningRest = bypassed ? 1 : knobRest(reduction, threshold);
+        const toward = 1 - Math.pow(1 - 0.12, frames);
+        const lifting = 1 - Math.pow(1 - 0.1, frames);
         let step = 0;
         for (let b = 0; b < NB; b++) {
             const n = live ? fogDensity(S.noise[b]) : morningDensity(b);
             let rest = morningRest;
             if (live) rest = bypassed ? 1 : clamp(Math.pow(10, S.gain[b] / 20), 0, 1);
             const f = S.fog[b];
-            const dn = 0.12 * (n - f.n);
-            const drest = 0.12 * (n * rest - f.rest);
-            const dgone = 0.1 * (1 - rest - f.gone);
+            const dn = toward * (n - f.n);
+            const drest = toward * (n * rest - f.rest);
+            const dgone = lifting * (1 - rest - f.gone);
             f.n += dn;
             f.rest += drest;
             f.gone += dgone;
@@ -195,15 +209,23 @@
         return step;
     }
 
-    // What the canvas shows now, so frames that would change nothing visible are not painted.
-    function createShown() {
-        return { at: -Infinity, scene: null, bypassed: null, glow: -1, fog: new Float64Array(NB * 3) };
+    // The meters fall by a fixed share each display frame; a peak since the last tick holds them.
+    function fallMeters(S, frames) {
+        const fall = Math.pow(0.93, frames);
+        S.lev = Math.max(S.outPk, S.lev * fall);
+        S.inLev = Math.max(S.inPk, S.inLev * fall);
+        S.inPk = 0;
+        S.outPk = 0;
     }
 
-    // Whether anything but the drift has moved visibly since the canvas was last painted.
-    function moved(shown, S, scene, glow, bypassed) {
+    // What the fog's canvases show now, so ticks that would change nothing visible paint nothing.
+    function createShown() {
+        return { at: -Infinity, scene: null, bypassed: null, fog: new Float64Array(NB * 3) };
+    }
+
+    // Whether anything but the drift has moved the fog visibly since it was last painted.
+    function moved(shown, S, scene, bypassed) {
         if (shown.scene !== scene || shown.bypassed !== bypassed) return true;
-        if (Math.abs(glow - shown.glow) > GLOW_MOVED) return true;
         for (let b = 0; b < NB; b++) {
             const f = S.fog[b];
             if (Math.abs(f.n - shown.fog[3 * b]) > FOG_MOVED || Math.abs(f.rest - shown.fog[3 * b + 1]) > FOG_MOVED
@@ -212,32 +234,54 @@
         return false;
     }
 
-    function mustRepaint(shown, S, scene, now, glow, bypassed) {
-        return now - shown.at >= STILL_MS || moved(shown, S, scene, glow, bypassed);
+    function mustRepaint(shown, S, scene, now, bypassed) {
+        return now - shown.at >= STILL_MS || moved(shown, S, scene, bypassed);
     }
 
-    function createPace() {
-        return { quiet: 0 };
-    }
-
-    // Counts the frames in a row that were quiet; true once the loop may rest.
-    function mayRest(pace, quiet) {
-        pace.quiet = quiet ? pace.quiet + 1 : 0;
-        return pace.quiet >= QUIET_FRAMES;
-    }
-
-    function advanceClock(clock, last, now) {
-        return clock + clamp(now - last, 0, DRIFT_STEP_MS);
-    }
-
-    function markShown(shown, S, scene, now, glow, bypassed) {
-        Object.assign(shown, { at: now, scene, bypassed, glow });
+    function markShown(shown, S, scene, now, bypassed) {
+        shown.at = now;
+        shown.scene = scene;
+        shown.bypassed = bypassed;
         for (let b = 0; b < NB; b++) {
             const f = S.fog[b];
             shown.fog[3 * b] = f.n;
             shown.fog[3 * b + 1] = f.rest;
             shown.fog[3 * b + 2] = f.gone;
         }
+    }
+
+    function glowMoved(shownGlow, glow) {
+        return !(Math.abs(glow - shownGlow) <= GLOW_MOVED);
+    }
+
+    // A meter's share is shown again when it has moved a pixel, or reached either end.
+    function meterMoved(shownShare, share) {
+        return !(Math.abs(share - shownShare) < METER_STEP) || (share !== shownShare && (share === 0 || share === 1));
+    }
+
+    // The reading's text changes only where the shown value crosses a multiple of 0.05 dB, or
+    // where its minus sign comes or goes. Right at such a multiple the rounding of the product
+    // cannot tell the side, and the key is NaN, which equals no other: the text is built anew.
+    function readingKey(reduction) {
+        const u = reduction * 20;
+        const k = Math.floor(u);
+        if (u - k < 1e-6 || k + 1 - u < 1e-6) return NaN;
+        return 2 * k + (reduction > 0.05 ? 1 : 0);
+    }
+
+    // The loop's pace: quiet ticks in a row, ticks so far, and whether it rests.
+    function createPace() {
+        return { quiet: 0, ticks: 0, resting: false };
+    }
+
+    // Counts the ticks in a row that were quiet; true once the loop may rest.
+    function mayRest(pace, quiet) {
+        pace.quiet = quiet ? pace.quiet + 1 : 0;
+        return pace.quiet >= QUIET_TICKS;
+    }
+
+    function advanceClock(clock, last, now) {
+        return clock + clamp(now - last, 0, DRIFT_STEP_MS);
     }
 
     function drawSky(ctx, W, H) {
@@ -315,33 +359,51 @@
         ctx.restore();
     }
 
-    // The windows glow with the signal, so they are the one part of the house drawn every time.
+    // The windows glow with the signal: the one part of the house that is painted again.
     function drawWindows(ctx, at, glow) {
         atHouse(ctx, at);
-        ctx.fillStyle = "rgba(255,206,140," + (0.25 + 0.75 * glow) + ")";
-        for (const x of [-25, -17, -9, -1]) {
+        ctx.fillStyle = "rgb(255,206,140)";
+        ctx.globalAlpha = 0.25 + 0.75 * glow;
+        for (let w = 0; w < WINDOW_XS.length; w++) {
+            const x = WINDOW_XS[w];
             ctx.fillRect(x, -9, 2.6, 4.5);
             ctx.beginPath();
             ctx.arc(x + 1.3, -9, 1.3, Math.PI, 2 * Math.PI);
             ctx.fill();
         }
-        ctx.fillStyle = "rgba(255,214,150," + (0.35 + 0.65 * glow) + ")";
+        ctx.fillStyle = "rgb(255,214,150)";
+        ctx.globalAlpha = 0.35 + 0.65 * glow;
         ctx.fillRect(-40.5, -29, 3, 5);
+        ctx.globalAlpha = 1;
         ctx.restore();
+    }
+
+    // Each fog colour's fall from its top edge, made once: a layer is painted through it with
+    // its own strength as the global alpha, the gradient moved down to the layer's top.
+    const FOG_SHADES = new Map();
+    function fogShade(ctx, colour) {
+        let shade = FOG_SHADES.get(colour);
+        if (!shade) {
+            shade = ctx.createLinearGradient(0, 0, 0, 46);
+            shade.addColorStop(0, rgba(colour, 0));
+            shade.addColorStop(0.4, rgba(colour, 1));
+            shade.addColorStop(1, rgba(colour, 0.55));
+            FOG_SHADES.set(colour, shade);
+        }
+        return shade;
     }
 
     function fogLayer(ctx, scene, tops, floor, weight, colour, alpha) {
         if (weight * alpha < 0.004) return;
         let top = Infinity;
         for (let i = 0; i < tops.length; i++) top = Math.min(top, tops[i]);
-        const k = alpha * Math.min(1, 1.4 * weight);
-        const fill = ctx.createLinearGradient(0, top, 0, top + 46);
-        fill.addColorStop(0, rgba(colour, 0));
-        fill.addColorStop(0.4, rgba(colour, k));
-        fill.addColorStop(1, rgba(colour, 0.55 * k));
         traceTops(ctx, scene, tops, floor);
-        ctx.fillStyle = fill;
+        ctx.fillStyle = fogShade(ctx, colour);
+        ctx.globalAlpha = alpha * Math.min(1, 1.4 * weight);
+        ctx.translate(0, top);
         ctx.fill();
+        ctx.translate(0, -top);
+        ctx.globalAlpha = 1;
     }
 
     // The fog of the valley in front of ridge j: what remains lies low, what is lifted rises.
@@ -371,8 +433,8 @@
 
     // Everything but the fog and the windows is the same for a given size: the sky with the
     // farthest ridge, and each nearer ridge (the middle one with the house) on a layer of its own
-    // cut to the rows it covers, painted once and copied pixel for pixel, so a repaint is the fog
-    // and five copies in the same order as ever: ridge j, fog j, ridge j + 1.
+    // cut to the rows it covers, painted once. The hills' canvas is these layers one over the
+    // other; the fog's canvases cut them out of the fog that lies behind them.
     function drawBackdrop(ctx, scene) {
         drawSky(ctx, scene.W, scene.H);
         drawRidge(ctx, scene, 0);
@@ -425,21 +487,69 @@
         ctx.restore();
     }
 
-    function drawScene(ctx, scene, fog, t, glow, bypassed) {
-        const layers = scene.layers;
-        const last = scene.ridges.length - 1;
-        for (let j = 0; j <= last; j++) {
-            if (layers) copyLayer(ctx, layers[j]);
-            else if (j === 0) drawBackdrop(ctx, scene);
-            else drawRidgeLayer(ctx, scene, j);
-            if (j === HOUSE_RIDGE) drawWindows(ctx, scene.house, glow);
-            if (j < last) drawFog(ctx, scene, j, fog, t);
+    function eraseLayer(ctx, layer) {
+        ctx.globalCompositeOperation = "destination-out";
+        copyLayer(ctx, layer);
+        ctx.globalCompositeOperation = "source-over";
+    }
+
+    function clearCanvas(ctx) {
+        ctx.save();
+        ctx.setTransform(1, 0, 0, 1, 0, 0);
+        ctx.clearRect(0, 0, ctx.canvas.width, ctx.canvas.height);
+        ctx.restore();
+    }
+
+    function paintHills(ctx, scene, first, last) {
+        for (let j = first; j <= last; j++) copyLayer(ctx, scene.layers[j]);
+    }
+
+    // The fog of the valleys `first` to `last`, each but the last with the ridge in front of it
+    // cut out, so that between the hills behind and the hills in front it shows what painting
+    // ridge, fog, ridge, fog ... in turn shows. The valleys behind the house's ridge make one
+    // picture, under that ridge, the house and the ridges in front; the others one over them
+    // and the windows.
+    function paintFog(ctx, scene, first, last, fog, t) {
+        clearCanvas(ctx);
+        for (let j = first; j <= last; j++) {
+            drawFog(ctx, scene, j, fog, t);
+            if (j < last) eraseLayer(ctx, scene.layers[j + 1]);
         }
-        drawFog(ctx, scene, last, fog, t);
+    }
+
+    function paintFront(ctx, scene, fog, t, bypassed) {
+        paintFog(ctx, scene, HOUSE_RIDGE, scene.ridges.length - 1, fog, t);
         if (bypassed) {
             ctx.fillStyle = "rgba(8,10,12,.28)";
             ctx.fillRect(0, 0, scene.W, scene.H);
         }
+    }
+
+    function copyCanvas(ctx, from) {
+        ctx.save();
+        ctx.setTransform(1, 0, 0, 1, 0, 0);
+        ctx.drawImage(from.canvas, 0, 0);
+        ctx.restore();
+    }
+
+    // The picture the page shows, put together from the parts in their order: the far hills,
+    // the fog behind the house's ridge, the near hills with the house, the windows, the fog in
+    // front. Only the parts are drawn; putting them together is a copy each.
+    function compose(ctx, parts, scene, glow) {
+        paintHills(ctx, scene, 0, HOUSE_RIDGE - 1);
+        copyCanvas(ctx, parts.back);
+        copyCanvas(ctx, parts.near);
+        drawWindows(ctx, scene.house, glow);
+        copyCanvas(ctx, parts.front);
+    }
+
+    // The patch the windows' glow covers, in whole canvas pixels: a clip that cut pixels in part
+    // would blend each part of the picture into them once more.
+    function windowsPatch(scene, ratio) {
+        const at = scene.house;
+        const x = Math.floor((at.x - 42 * HOUSE_SCALE) * ratio);
+        const y = Math.floor((at.y - 31 * HOUSE_SCALE) * ratio);
+        return { x, y, w: Math.ceil((at.x + 4 * HOUSE_SCALE) * ratio) - x, h: Math.ceil((at.y - 3 * HOUSE_SCALE) * ratio) - y };
     }
 
     const PARAMS = [
@@ -590,9 +700,79 @@
         return { preview, postState };
     }
 
+    // The scene's canvas and the parts its picture is made of, each redrawn on its own: the
+    // hills once per size, the fog when it moves; a change of the windows' glow puts together
+    // again only the patch they cover.
+    function createView(canvas, root) {
+        const box = canvas.parentElement;
+        const shown = canvas.getContext("2d", { alpha: false });
+        const part = () => document.createElement("canvas").getContext("2d");
+        const parts = { back: part(), near: part(), front: part() };
+        const view = { scene: null, ratio: 1, shown, parts, glow: 0, patch: null };
+        view.resize = () => {
+            const W = box.clientWidth || 860;
+            const H = box.clientHeight || 302;
+            const zoom = parseFloat(window.getComputedStyle(root).zoom) || 1;
+            const ratio = Math.min(3, (window.devicePixelRatio || 1) * zoom);
+            const scene = buildScene(W, H);
+            for (const ctx of [shown, parts.back, parts.near, parts.front]) {
+                ctx.canvas.width = Math.round(W * ratio);
+                ctx.canvas.height = Math.round(H * ratio);
+                ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+            }
+            scene.layers = makeLayers(scene, canvas.width, canvas.height, ratio);
+            paintHills(parts.near, scene, HOUSE_RIDGE, scene.ridges.length - 1);
+            view.scene = scene;
+            view.ratio = ratio;
+            view.patch = windowsPatch(scene, ratio);
+        };
+        view.paintFog = (fog, t, bypassed) => {
+            paintFog(parts.back, view.scene, 0, HOUSE_RIDGE - 1, fog, t);
+            paintFront(parts.front, view.scene, fog, t, bypassed);
+            compose(shown, parts, view.scene, view.glow);
+        };
+        view.paintGlow = (level) => {
+            const p = view.patch;
+            view.glow = level;
+            shown.save();
+            shown.setTransform(1, 0, 0, 1, 0, 0);
+            shown.beginPath();
+            shown.rect(p.x, p.y, p.w, p.h);
+            shown.clip();
+            shown.setTransform(view.ratio, 0, 0, view.ratio, 0, 0);
+            compose(shown, parts, view.scene, level);
+            shown.restore();
+        };
+        return view;
+    }
+
+    // What the plate shows: the meters and the reading, each written only when it visibly moves.
+    function createPlate(k, lifted) {
+        const meters = [document.getElementById("mIn"), document.getElementById("mOut"), document.getElementById("mCut")];
+        const shown = [-1, -1, -1];
+        let value = NaN;
+        let key = NaN;
+        return (inShare, outShare, reduction) => {
+            for (let m = 0; m < 3; m++) {
+                const share = clamp(m === 0 ? inShare : m === 1 ? outShare : reduction / 40, 0, 1);
+                if (!meterMoved(shown[m], share)) continue;
+                shown[m] = share;
+                k.meter(meters[m], share);
+            }
+            if (reduction === value) return;
+            value = reduction;
+            const now = readingKey(reduction);
+            if (now === key) return;
+            key = now;
+            const text = readingText(reduction);
+            if (lifted.textContent !== text) lifted.textContent = text;
+        };
+    }
+
     function start() {
         const S = createState();
         let preview = null;
+        let briskUntil = 0;
         const k = window.QiroVarn.init({
             id: "denoise-varn",
             name: "Denoise",
@@ -602,26 +782,25 @@
             params: PARAMS,
             onChange: () => {
                 if (preview) preview.postState();
+                briskUntil = performance.now() + BRISK_FOR_MS;
                 wake();
             },
             onState: (d) => take(d.x),
         });
 
         const root = document.getElementById("app");
-        const lifted = addReading(document.getElementById("controls"));
+        const showPlate = createPlate(k, addReading(document.getElementById("controls")));
         preview = createPreview(k, S);
         if (!preview && !k.HOST) document.getElementById("previewBox").hidden = true;
 
-        const meters = { in: document.getElementById("mIn"), cut: document.getElementById("mCut"),
-            out: document.getElementById("mOut") };
-        const canvas = document.getElementById("scene");
-        const ctx = canvas.getContext("2d", { alpha: false });
-        let scene = null;
+        const view = createView(document.getElementById("scene"), root);
         const onCanvas = createShown();
+        let shownGlow = -1;
         const pace = createPace();
-        let resting = 0;
-        let clockAt = performance.now();
-        let clock = clockAt;
+        let timer = 0;
+        let tickAt = performance.now();
+        let clockAt = tickAt;
+        let clock = tickAt;
         let shownRed = 0;
 
         // Engine data that is live wakes a resting loop when it starts or would move something;
@@ -635,79 +814,78 @@
             if (S.at !== at && (fresh || stirring)) wake();
         }
 
+        // A resting loop's ticks took no frames that moved anything, so the next tick counts
+        // its frames from now.
         function wake() {
             pace.quiet = 0;
-            if (!resting) return;
-            clearTimeout(resting);
-            resting = 0;
-            window.requestAnimationFrame(draw);
+            if (!pace.resting) return;
+            clearTimeout(timer);
+            pace.resting = false;
+            tickAt = performance.now();
+            timer = setTimeout(tick, TICK_MS);
         }
 
-        function resize() {
-            const box = canvas.parentElement;
-            const W = box.clientWidth || 860;
-            const H = box.clientHeight || 302;
-            const zoom = parseFloat(window.getComputedStyle(root).zoom) || 1;
-            const ratio = Math.min(3, (window.devicePixelRatio || 1) * zoom);
-            canvas.width = Math.round(W * ratio);
-            canvas.height = Math.round(H * ratio);
-            ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
-            scene = buildScene(W, H);
-            scene.layers = makeLayers(scene, canvas.width, canvas.height, ratio);
-        }
-
-        function draw() {
-            resting = 0;
+        function tick() {
             const now = performance.now();
+            const frames = Math.max(0, now - tickAt) / FRAME_MS;
+            tickAt = now;
+            pace.ticks += 1;
             const sounding = k.HOST || !!(preview && preview.preview.playing);
             const playing = S.at > 0 && now - S.at < LIVE_MS && sounding;
             const bypassed = !!k.v.bypass;
-            S.lev = Math.max(S.outPk, S.lev * 0.93);
-            S.inLev = Math.max(S.inPk, S.inLev * 0.93);
-            S.inPk = 0;
-            S.outPk = 0;
+            fallMeters(S, frames);
             const glow = playing ? clamp(Math.sqrt(S.lev) * 1.3, 0, 1) : 0;
-            const settling = stepFog(S, playing, bypassed, k.v.reduction, k.v.threshold) > FOG_SETTLED;
-            const moving = moved(onCanvas, S, scene, glow, bypassed);
+            const step = stepFog(S, playing, bypassed, k.v.reduction, k.v.threshold, frames);
+            const moving = moved(onCanvas, S, view.scene, bypassed);
+            const glowing = glowMoved(shownGlow, glow);
+            if (glowing) shownGlow = glow;
             if (moving || now - onCanvas.at >= STILL_MS) {
                 clock = advanceClock(clock, clockAt, now);
                 clockAt = now;
-                drawScene(ctx, scene, S.fog, clock / 1000, glow, bypassed);
-                markShown(onCanvas, S, scene, now, glow, bypassed);
+                view.glow = shownGlow;
+                view.paintFog(S.fog, clock / 1000, bypassed);
+                markShown(onCanvas, S, view.scene, now, bypassed);
+            } else if (glowing) {
+                view.paintGlow(shownGlow);
             }
 
             const shown = playing && !bypassed ? S.red : 0;
-            k.meter(meters.in, playing ? meterShare(S.inLev) : 0);
-            k.meter(meters.out, playing ? meterShare(S.lev) : 0);
-            k.meter(meters.cut, shown / 40);
-            const text = readingText(shown);
-            if (lifted.textContent !== text) lifted.textContent = text;
-            const quiet = !moving && !settling && S.lev < LEVEL_QUIET && S.inLev < LEVEL_QUIET
+            showPlate(playing ? meterShare(S.inLev) : 0, playing ? meterShare(S.lev) : 0, shown);
+            const quiet = !moving && !(step > FOG_SETTLED * frames) && S.lev < LEVEL_QUIET && S.inLev < LEVEL_QUIET
                 && Math.abs(shown - shownRed) < DATA_MOVED && !(preview && preview.preview.playing);
             shownRed = shown;
-            if (mayRest(pace, quiet)) resting = setTimeout(draw, REST_MS);
-            else window.requestAnimationFrame(draw);
+            pace.resting = mayRest(pace, quiet);
+            timer = setTimeout(tick, pace.resting ? REST_MS : now < briskUntil ? BRISK_MS : TICK_MS);
         }
 
+        // A new size repaints everything at once; a loop that rested took no frames that moved
+        // anything.
         function resized() {
-            resize();
-            wake();
+            view.resize();
+            shownGlow = -1;
+            clearTimeout(timer);
+            pace.quiet = 0;
+            tick();
         }
 
         window.addEventListener("resize", resized);
         window.addEventListener("qirowindow", resized);
-        resize();
-        window.requestAnimationFrame(draw);
-        return S;
+        view.resize();
+        tick();
+        return { S, pace, view };
     }
 
     window.DenoiseVarn = {
-        NB, STEP, buildScene, heightAt, fogDensity, morningDensity, knobRest, readingText, meterShare,
-        createState, ingest, stepFog, drawScene, createShown, moved, mustRepaint, markShown, STILL_MS, makeLayers,
-        ridgeRows, createPace, mayRest, QUIET_FRAMES, REST_MS, advanceClock, DRIFT_STEP_MS, stirs,
-        addTapeHiss, bellTune, bells, drums,
+        NB, STEP, HOUSE_RIDGE, buildScene, heightAt, fogDensity, morningDensity, knobRest, readingText, meterShare,
+        createState, ingest, stepFog, fallMeters, createShown, moved, mustRepaint, markShown, glowMoved, meterMoved,
+        readingKey, STILL_MS, FRAME_MS, TICK_MS, makeLayers, ridgeRows, traceTops, copyLayer, createPace, mayRest,
+        QUIET_TICKS, REST_MS, advanceClock, DRIFT_STEP_MS, stirs, addTapeHiss, bellTune, bells, drums,
     };
 
-    // The running face's live state, for a look from the outside (the page's tests).
-    if (typeof document !== "undefined") window.DenoiseVarn.state = start();
+    // The running face's live state, the pace of its loop and its canvases, for a look from the
+    // outside (the page's tests).
+    if (typeof document !== "undefined") {
+        const face = start();
+        Object.assign(window.DenoiseVarn, { state: face.S, pace: face.pace, view: face.view });
+    }
 })();

@@ -118,3 +118,49 @@ test("inside the plug-in the preview makes no sound and forwards to the host bri
     assert.strictEqual(h.playing, false);
     assert.strictEqual(ready, 1);
 });
+
+// A file's header as bytes: strings as ASCII, numbers as [value, bytes, little-endian].
+function header(...parts) {
+    const bytes = [];
+    for (const p of parts) {
+        if (typeof p === "string") for (const c of p) bytes.push(c.charCodeAt(0));
+        else {
+            const [value, size, little] = p;
+            const be = [];
+            for (let i = size - 1; i >= 0; i--) be.push(Math.floor(value / 2 ** (8 * i)) & 255);
+            bytes.push(...(little ? be.reverse() : be));
+        }
+    }
+    return new Uint8Array(bytes).buffer;
+}
+
+test("the status line names a file's own rate, read from its header", () => {
+    const { fileRate, rateText } = loadAudio().Ambrel;
+    const aiff48k = [0x40, 0x0e, 0xbb, 0x80, 0, 0, 0, 0, 0, 0];   // 48000 as an 80-bit float
+    const flac = (rate) => header("fLaC", [0, 4], [4096, 2], [4096, 2], [0, 3], [0, 3], [rate * 16 + 2, 3], [0, 5]);
+    const cases = [
+        { what: "WAV at 48 kHz after a list chunk", bytes: header("RIFF", [100, 4, true], "WAVE", "LIST", [3, 4, true], "abc\0",
+            "fmt ", [16, 4, true], [3, 2, true], [2, 2, true], [48000, 4, true]), rate: 48000 },
+        { what: "WAV at 96 kHz", bytes: header("RIFF", [36, 4, true], "WAVE", "fmt ", [16, 4, true], [1, 2, true], [2, 2, true],
+            [96000, 4, true]), rate: 96000 },
+        { what: "AIFF at 48 kHz", bytes: header("FORM", [60, 4], "AIFF", "COMM", [18, 4], [2, 2], [1000, 4], [16, 2],
+            ...aiff48k.map((b) => [b, 1])), rate: 48000 },
+        { what: "FLAC at 44.1 kHz", bytes: flac(44100), rate: 44100 },
+        { what: "FLAC at 192 kHz", bytes: flac(192000), rate: 192000 },
+        { what: "Ogg Vorbis at 22.05 kHz", bytes: header("OggS", [0, 22], [1, 1], [30, 1], "\u0001vorbis", [0, 4], [2, 1],
+            [22050, 4, true]), rate: 22050 },
+        { what: "Ogg Opus", bytes: header("OggS", [0, 22], [1, 1], [19, 1], "OpusHead", [1, 1], [2, 1], [0, 2], [44100, 4, true]),
+            rate: 48000 },
+        { what: "MP3 at 48 kHz behind a tag", bytes: header("ID3", [4, 1], [0, 1], [0, 1], [0, 4], [0xfffb, 2], [0x94, 1], [0, 1]),
+            rate: 48000 },
+        { what: "MPEG-2 layer III at 22.05 kHz", bytes: header([0xfff3, 2], [0x90, 1], [0, 1]), rate: 22050 },
+        { what: "a WAV cut short", bytes: header("RIFF", [36, 4, true], "WAVE", "fmt ", [16, 4, true], [1, 2]), rate: 0 },
+        { what: "text", bytes: header("this is not audio at all"), rate: 0 },
+        { what: "nothing", bytes: new ArrayBuffer(0), rate: 0 },
+    ];
+    for (const c of cases) assert.strictEqual(fileRate(c.bytes), c.rate, c.what);
+
+    assert.strictEqual(rateText(48000, 48000), "48.0 kHz");
+    assert.strictEqual(rateText(48000, 44100), "48.0 kHz, played at 44.1 kHz");
+    assert.strictEqual(rateText(0, 44100), "44.1 kHz", "a rate the header did not tell is the context's");
+});

@@ -1,6 +1,8 @@
 // The denoise face as a person meets it in a browser: the staged page opened from disk.
 const test = require("node:test");
 const assert = require("node:assert");
+const fs = require("node:fs");
+const path = require("node:path");
 const { launch, openFace, screenshot } = require("../../../Shared/web/tests/support/browser.js");
 
 let browser;
@@ -245,29 +247,96 @@ test("a settled scene rests from the display's frames, still drifts, and wakes a
     };
     const { context, page, problems } = await openFace(browser, { init: countFrames });
     const asked = () => page.evaluate(() => window.framesAsked);
+    const ticks = () => page.evaluate(() => window.DenoiseVarn.pace.ticks);
     const scenePixels = () => page.evaluate(() => {
         const copy = document.createElement("canvas").getContext("2d", { willReadFrequently: true });
         copy.drawImage(document.getElementById("scene"), 0, 0);
         return Array.from(copy.getImageData(0, 0, 860, 302).data).join(",");
     });
-    let before = await asked();
-    await page.waitForFunction((n) => {
-        const now = window.framesAsked;
-        const quiet = now === window.lastAsked;
-        window.lastAsked = now;
-        return quiet && now > n;
-    }, before, { timeout: 8000, polling: 300 });
-    before = await asked();
+    await page.waitForFunction(() => window.DenoiseVarn.pace.resting, null, { timeout: 8000, polling: 100 });
+    const before = await ticks();
     const rested = await scenePixels();
     await page.waitForTimeout(await page.evaluate(() => window.DenoiseVarn.REST_MS + 500));
-    assert.strictEqual(await asked(), before, "no animation frames at rest");
+    const after = await ticks();
+    assert.ok(after - before <= 1, "a resting loop ticks once a rest: " + (after - before) + " ticks");
+    assert.strictEqual(await asked(), 0, "no animation frames at all");
     assert.notStrictEqual(await scenePixels(), rested, "the fog still drifts at rest");
 
     const knob = await knobCentre(page, "reduction");
     await page.mouse.move(knob.x, knob.y);
     await page.mouse.wheel(0, -100);
-    await page.waitForFunction((n) => window.framesAsked > n + 5, before, { timeout: 10000 }).catch(() => {});
-    assert.ok(await asked() > before + 5, "a turned knob brings the frames back");
+    await page.waitForFunction((n) => window.DenoiseVarn.pace.ticks > n + 5, after, { timeout: 10000 }).catch(() => {});
+    assert.ok(await ticks() > after + 5, "a turned knob brings the ticks back");
     assert.deepStrictEqual(problems, []);
     await context.close();
 });
+
+// A fixed state of the scene painted by the face's layers, and the same state painted the way
+// the face painted it on one canvas before: the two screenshots must not differ by more than a
+// level of 255 on average, nor by more than 4 anywhere.
+test("the scene in layers looks as it did on one canvas", async () => {
+    const cases = [
+        { what: "live fog, glowing windows", scale: 1, t: 12.3, glow: 0.7, bypassed: false },
+        { what: "bypassed, at twice the pixels", scale: 2, t: 47.9, glow: 0.2, bypassed: true },
+        { what: "thin fog, dark windows", scale: 1, t: 3.1, glow: 0, bypassed: false, thin: true },
+    ];
+    for (const c of cases) {
+        const { context, page, problems } = await openFace(browser, { deviceScaleFactor: c.scale });
+        await page.addScriptTag({ path: path.join(__dirname, "page", "one-canvas-scene.js") });
+        // The loop is stopped (a resize runs one last tick), so that only the fixed state is painted.
+        await page.evaluate(() => {
+            window.setTimeout = () => 0;
+            window.dispatchEvent(new Event("resize"));
+        });
+        const paint = (layered) => page.evaluate(({ c, layered }) => {
+            const fog = Array.from({ length: 96 }, (_, b) => ({
+                n: c.thin ? 0.1 : 0.5 + 0.4 * Math.sin(b / 7),
+                rest: c.thin ? 0.05 : 0.3 + 0.25 * Math.cos(b / 11),
+                gone: c.thin ? 0.9 : 0.2 + 0.6 * Math.sin(b / 17) ** 2,
+            }));
+            const v = window.DenoiseVarn.view;
+            if (layered) {
+                v.glow = 0;
+                v.paintFog(fog, c.t, c.bypassed);
+                v.paintGlow(c.glow);
+            } else {
+                window.OneCanvasScene.draw(v.shown, v.scene, fog, c.t, c.glow, c.bypassed);
+            }
+        }, { c, layered });
+        const name = "scene-" + c.what.replace(/[^a-z]+/g, "-");
+        await paint(true);
+        const layered = fs.readFileSync(await screenshot(page, name + "-layered", { clip: await sceneBox(page) }));
+        await paint(false);
+        const single = fs.readFileSync(await screenshot(page, name + "-one-canvas", { clip: await sceneBox(page) }));
+        const d = await page.evaluate(comparePictures, [layered.toString("base64"), single.toString("base64")]);
+        assert.ok(d.pixels > 200000 * c.scale * c.scale, c.what + ": compared " + d.pixels + " pixels");
+        assert.ok(d.mean < 1 && d.max <= 4, c.what + ": mean difference " + d.mean.toFixed(3) + ", largest " + d.max);
+        assert.deepStrictEqual(problems, []);
+        await context.close();
+    }
+});
+
+async function sceneBox(page) {
+    return page.locator(".varnScene").boundingBox();
+}
+
+// Mean and largest absolute difference of two PNG pictures of the same size, over all colour
+// channels.
+async function comparePictures([a, b]) {
+    const pixels = async (data) => {
+        const image = await createImageBitmap(await (await fetch("data:image/png;base64," + data)).blob());
+        const ctx = new OffscreenCanvas(image.width, image.height).getContext("2d", { willReadFrequently: true });
+        ctx.drawImage(image, 0, 0);
+        return ctx.getImageData(0, 0, image.width, image.height).data;
+    };
+    const [p, q] = [await pixels(a), await pixels(b)];
+    if (p.length !== q.length) return { pixels: 0, mean: Infinity, max: Infinity };
+    let sum = 0, max = 0;
+    for (let i = 0; i < p.length; i++) {
+        if (i % 4 === 3) continue;
+        const d = Math.abs(p[i] - q[i]);
+        sum += d;
+        if (d > max) max = d;
+    }
+    return { pixels: p.length / 4, mean: sum / (p.length * 3 / 4), max };
+}

@@ -146,9 +146,9 @@ test("\"file\" with no file opens the chooser and leaves Play", { skip }, async 
     await close();
 });
 
-test("an unreadable file keeps what plays; a WAV file plays", { skip }, async () => {
-    const { page, problems, close } = await open();
-    const rate = await browserRate(page);
+test("an unreadable file keeps what plays; a WAV file plays, named with its own rate", { skip }, async () => {
+    // A context at 44.1 kHz plays the 48 kHz file resampled.
+    const { page, problems, close } = await open("?rate=44100");
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), "qiro-preview-"));
     const junk = path.join(dir, "notes.wav");
     fs.writeFileSync(junk, "this is not audio at all");
@@ -166,7 +166,7 @@ test("an unreadable file keeps what plays; a WAV file plays", { skip }, async ()
     await page.waitForFunction((k) => window.__meters.length > k + 4, before, { timeout: 15000 });
 
     await page.setInputFiles("#audioFile", wav);
-    await waitText(page, "#varnStatus", "tone.wav \u00b7 " + kHz(rate));
+    await waitText(page, "#varnStatus", "tone.wav \u00b7 48.0 kHz, played at 44.1 kHz");
     assert.strictEqual(await text(page, "#play"), "Stop");
     assert.strictEqual(await page.$eval("#source", (e) => e.value), "file");
     assert.strictEqual(await page.$eval("#audioFile", (e) => e.value), "");

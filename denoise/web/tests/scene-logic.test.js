@@ -136,18 +136,16 @@ test("ridge heights between points are interpolated and held at the ends", () =>
     near(D.heightAt(r, 5000), r.pts[last - 1] + (r.pts[last] - r.pts[last - 1]) * 0.999, 1e-9, "right of the box");
 });
 
-test("a settled scene is repainted only when something moved or its drift could have", () => {
+test("a settled fog is repainted only when something moved or its drift could have", () => {
     const S = D.createState();
     const scene = D.buildScene(860, 302);
     const other = D.buildScene(430, 151);
     const shown = D.createShown();
-    assert.strictEqual(D.mustRepaint(shown, S, scene, 0, 0, false), true, "the first frame");
-    D.markShown(shown, S, scene, 1000, 0.5, false);
+    assert.strictEqual(D.mustRepaint(shown, S, scene, 0, false), true, "the first frame");
+    D.markShown(shown, S, scene, 1000, false);
     const cases = [
         { what: "nothing moved", now: 1100, ok: false },
         { what: "the drift may have moved a quarter pixel", now: 1000 + D.STILL_MS, ok: true },
-        { what: "glow within a step", now: 1050, glow: 0.504, ok: false },
-        { what: "glow moved", now: 1050, glow: 0.51, ok: true },
         { what: "bypass", now: 1050, bypassed: true, ok: true },
         { what: "new size", now: 1050, scene: other, ok: true },
         { what: "fog within a step", now: 1050, band: 40, key: "rest", by: 0.0015, ok: false },
@@ -157,8 +155,7 @@ test("a settled scene is repainted only when something moved or its drift could 
     for (const c of cases) {
         const state = D.createState();
         if (c.key) state.fog[c.band][c.key] += c.by;
-        const glow = c.glow === undefined ? 0.5 : c.glow;
-        assert.strictEqual(D.mustRepaint(shown, state, c.scene || scene, c.now, glow, !!c.bypassed), c.ok, c.what);
+        assert.strictEqual(D.mustRepaint(shown, state, c.scene || scene, c.now, !!c.bypassed), c.ok, c.what);
     }
 });
 
@@ -166,17 +163,75 @@ test("the drift alone is no motion: only what the engine or the user changed cou
     const S = D.createState();
     const scene = D.buildScene(860, 302);
     const shown = D.createShown();
-    D.markShown(shown, S, scene, 1000, 0.5, false);
+    D.markShown(shown, S, scene, 1000, false);
     for (const later of [1001, 1000 + D.STILL_MS, 1e9]) {
-        assert.strictEqual(D.moved(shown, S, scene, 0.5, false), false, "at " + later);
-        assert.strictEqual(D.mustRepaint(shown, S, scene, later, 0.5, false), later - 1000 >= D.STILL_MS);
+        assert.strictEqual(D.moved(shown, S, scene, false), false, "at " + later);
+        assert.strictEqual(D.mustRepaint(shown, S, scene, later, false), later - 1000 >= D.STILL_MS);
     }
     S.fog[10].rest += 0.01;
-    assert.strictEqual(D.moved(shown, S, scene, 0.5, false), true, "the fog moved");
+    assert.strictEqual(D.moved(shown, S, scene, false), true, "the fog moved");
 });
 
-test("the loop rests after a run of quiet frames and leaves its rest at the first busy one", () => {
-    const Q = D.QUIET_FRAMES;
+test("the windows, the meters and the reading are written again only when they visibly move", () => {
+    const glows = [[0.5, 0.504, false], [0.5, 0.51, true], [0.5, 0.49, true], [-1, 0, true], [0, 0, false]];
+    for (const [shown, now, ok] of glows) assert.strictEqual(D.glowMoved(shown, now), ok, "glow " + shown + " to " + now);
+    const meters = [
+        { what: "the first value", shown: -1, now: 0, ok: true },
+        { what: "within a pixel", shown: 0.5, now: 0.505, ok: false },
+        { what: "a pixel", shown: 0.5, now: 0.51, ok: true },
+        { what: "down to rest", shown: 0.004, now: 0, ok: true },
+        { what: "up to the top", shown: 0.995, now: 1, ok: true },
+        { what: "at rest", shown: 0, now: 0, ok: false },
+    ];
+    for (const c of meters) assert.strictEqual(D.meterMoved(c.shown, c.now), c.ok, c.what);
+    // Values that share a key share the reading's text, so the text is built only on a new key;
+    // right at a step of the text there is no key (NaN) and the text is always built.
+    const values = [];
+    for (let v = -0.2; v < 41; v += 0.0137) values.push(v);
+    values.push(0, 0.04, 0.05, 0.0500001, 0.06, 12.34, 12.35, 40);
+    const texts = new Map();
+    for (const v of values) {
+        const key = D.readingKey(v);
+        if (Number.isNaN(key)) continue;
+        if (!texts.has(key)) texts.set(key, D.readingText(v));
+        assert.strictEqual(D.readingText(v), texts.get(key), "reading at " + v);
+    }
+    for (const v of [0.05, 12.35, 0.25]) assert.ok(Number.isNaN(D.readingKey(v)), "a step of the text at " + v);
+});
+
+test("frames taken at once move the fog and the meters as far as the same frames one by one", () => {
+    const cases = [
+        { what: "morning fog rolling in", playing: false, reduction: 12, frames: 2 },
+        { what: "a tick after a stall", playing: false, reduction: 40, frames: 7 },
+        { what: "live bands", playing: true, reduction: 12, frames: 2 },
+    ];
+    for (const c of cases) {
+        const once = D.createState();
+        const stepped = D.createState();
+        for (const S of [once, stepped]) {
+            if (c.playing) D.ingest(S, { sNoise: bands((b) => -100 + b / 2), sGain: bands((b) => -b / 8), live: true }, 0);
+            S.lev = S.inLev = 0.8;
+        }
+        D.stepFog(once, c.playing, false, c.reduction, 4, c.frames);
+        D.fallMeters(once, c.frames);
+        for (let i = 0; i < c.frames; i++) {
+            D.stepFog(stepped, c.playing, false, c.reduction, 4, 1);
+            D.fallMeters(stepped, 1);
+        }
+        for (let b = 0; b < D.NB; b++)
+            for (const k of ["n", "rest", "gone"]) near(once.fog[b][k], stepped.fog[b][k], 1e-12, c.what + " band " + b + " " + k);
+        near(once.lev, stepped.lev, 1e-12, c.what + ": output meter");
+        near(once.inLev, stepped.inLev, 1e-12, c.what + ": input meter");
+    }
+    const S = D.createState();
+    S.lev = 0.5;
+    S.outPk = 0.7;
+    D.fallMeters(S, 3);
+    assert.deepStrictEqual([S.lev, S.outPk], [0.7, 0], "a peak since the last tick holds the meter up, and is used once");
+});
+
+test("the loop rests after a run of quiet ticks and leaves its rest at the first busy one", () => {
+    const Q = D.QUIET_TICKS;
     const cases = [
         { what: "quiet from the start", frames: Array(Q + 2).fill(true), rests: [Q - 1, Q, Q + 1] },
         { what: "one busy frame starts the count again", frames: [...Array(Q - 1).fill(true), false, ...Array(Q).fill(true)],
