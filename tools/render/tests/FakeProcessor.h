@@ -1,6 +1,7 @@
 #pragma once
 
 #include "denoise/engine/Settings.h"
+#include "tests/support/StubProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -11,11 +12,11 @@ namespace qiro::render::test
 
 // Stands in for the product: delays every channel by a known latency and scales it, with the
 // product's three host parameter ids and a state block in the framework's binary XML form.
-class FakeProcessor : public juce::AudioProcessor
+class FakeProcessor : public qiro::test::StubProcessor
 {
 public:
     explicit FakeProcessor(int latencyInSamples = 2048, float gainFactor = 0.5f)
-        : juce::AudioProcessor(BusesProperties()
+        : qiro::test::StubProcessor(BusesProperties()
                                    .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                    .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
           latency(latencyInSamples), gain(gainFactor)
@@ -48,8 +49,6 @@ public:
         pos = 0;
         blocks = 0;
     }
-
-    void releaseResources() override {}
 
     using juce::AudioProcessor::processBlock;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
@@ -87,17 +86,6 @@ public:
         return (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo())
                && layouts.getMainInputChannelSet() == out;
     }
-
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
 
     void getStateInformation(juce::MemoryBlock& dest) override
     {

@@ -1,4 +1,5 @@
 #include "Shared/vst3/QiroShell/ParameterLayout.h"
+#include "tests/support/StubProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -209,26 +210,7 @@ TEST(ParameterLayout, OneParameterPerSpecInOrder)
                  qiro::boolSpec("bypass", "Bypass") };
     d.params[2].def = 1.0f;
 
-    struct Owner : juce::AudioProcessor
-    {
-        const juce::String getName() const override { return {}; }
-        void prepareToPlay(double, int) override {}
-        void releaseResources() override {}
-        void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        using juce::AudioProcessor::processBlock;
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram(int) override {}
-        const juce::String getProgramName(int) override { return {}; }
-        void changeProgramName(int, const juce::String&) override {}
-        void getStateInformation(juce::MemoryBlock&) override {}
-        void setStateInformation(const void*, int) override {}
-    } owner;
+    qiro::test::StubProcessor owner;
     juce::AudioProcessorValueTreeState tree(owner, nullptr, "T", qiro::makeParameterLayout(d));
 
     const auto& params = owner.getParameters();
