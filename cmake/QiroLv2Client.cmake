@@ -222,8 +222,11 @@ qiro_patch(source
     // stand: the host restored none for them, and the state holds the parameters.
     void applyPortValues()
     {
-        const auto adopt = adoptPortValues.exchange (false);
         const auto& parameterPorts = ports.getParameterPorts();
+        const auto anyConnected = ports.getEnabledPort() != nullptr
+                               || std::any_of (parameterPorts.begin(), parameterPorts.end(), [] (auto* p) { return p != nullptr; });
+        // Kept for the first block that has ports to take, should a host connect them late.
+        const auto adopt = anyConnected && adoptPortValues.exchange (false);
 
         for (size_t i = 0; i < parameterPorts.size(); ++i)
         {
