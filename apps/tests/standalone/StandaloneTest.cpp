@@ -400,6 +400,38 @@ TEST_F(Standalone, TwoCopiesRunSideBySide)
     quitWith(*one, SIGTERM);
 }
 
+// A settings file that JUCE's XML reader must not be given, for its bytes (an overlong "x"
+// after "&#" at its end) or for a value the wrapper reads as XML again (the device set-up), is
+// refused as a broken one: the program starts without it (not at the position it holds), and
+// leaves the file as it was.
+TEST_F(Standalone, RefusesSettingsTheXmlReaderMustNotRead)
+{
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                             "  <VALUE name=\"windowX\" val=\"210\"/>\n  <VALUE name=\"windowY\" val=\"120\"/>\n";
+    const std::string files[] = {
+        head + "</PROPERTIES>\n&#\xc1\x98",
+        head + "  <VALUE name=\"audioSetup\" val=\"&lt;DEVICESETUP deviceType=&quot;&amp;#x4\"/>\n</PROPERTIES>\n",
+    };
+    const auto file = session.settingsFile();
+    ASSERT_TRUE(file.getParentDirectory().createDirectory().wasOk());
+    for (const auto& text : files)
+    {
+        SCOPED_TRACE(text.substr(head.size()));
+        const juce::MemoryBlock written(text.data(), text.size());
+        ASSERT_TRUE(file.replaceWithData(written.getData(), written.getSize()));
+        juce::String window;
+        auto app = start(window);
+        ASSERT_FALSE(window.isEmpty());
+        const auto placed = settledGeometry(window);
+        ASSERT_TRUE(placed.has_value());
+        EXPECT_FALSE(placed->x == 210 && placed->y == 120) << "the refused settings were used";
+        quitWith(*app, SIGTERM);
+        juce::MemoryBlock after;
+        ASSERT_TRUE(file.loadFileAsData(after));
+        EXPECT_TRUE(after == written) << "the refused settings file was changed";
+    }
+}
+
 // A web view that no longer answers (here stopped outright; a machine under load can delay it
 // past the program's patience) must not keep the program from quitting: it is ended and reaped.
 TEST_F(Standalone, QuitsWhenItsWebViewNoLongerAnswers)
