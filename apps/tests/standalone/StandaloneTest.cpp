@@ -401,7 +401,7 @@ TEST_F(Standalone, TwoCopiesRunSideBySide)
 }
 
 // A settings file that JUCE's XML reader must not be given, for its bytes (an overlong "x"
-// after "&#" at its end) or for a value the wrapper reads as XML again (the device set-up), is
+// after "&#" at its end, after the document or inside it) or for a value the wrapper reads as XML again (the device set-up), is
 // refused as a broken one: the program starts without it (not at the position it holds), and
 // leaves the file as it was.
 TEST_F(Standalone, RefusesSettingsTheXmlReaderMustNotRead)
@@ -410,6 +410,7 @@ TEST_F(Standalone, RefusesSettingsTheXmlReaderMustNotRead)
                              "  <VALUE name=\"windowX\" val=\"210\"/>\n  <VALUE name=\"windowY\" val=\"120\"/>\n";
     const std::string files[] = {
         head + "</PROPERTIES>\n&#\xc1\x98",
+        head + "  <VALUE name=\"note\">&#\xc1\x98",
         head + "  <VALUE name=\"audioSetup\" val=\"&lt;DEVICESETUP deviceType=&quot;&amp;#x4\"/>\n</PROPERTIES>\n",
     };
     const auto file = session.settingsFile();
