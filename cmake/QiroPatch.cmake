@@ -15,11 +15,16 @@ function(qiro_patch text_var before after)
 endfunction()
 
 # qiro_patch_read(module file text_var): copies the installed JUCE module into the build's
-# juce_patched folder and reads one of its files into text_var, for qiro_patch; a change to the
-# installed file configures again.
+# juce_patched folder (once per configure, so that several files of one module can be patched)
+# and reads one of its files into text_var, for qiro_patch; a change to the installed file
+# configures again.
 function(qiro_patch_read module file text_var)
-    file(REMOVE_RECURSE "${CMAKE_BINARY_DIR}/juce_patched/${module}")
-    file(COPY "${JUCE_MODULES_DIR}/${module}" DESTINATION "${CMAKE_BINARY_DIR}/juce_patched")
+    get_property(copied GLOBAL PROPERTY QIRO_PATCHED_MODULES)
+    if(NOT module IN_LIST copied)
+        file(REMOVE_RECURSE "${CMAKE_BINARY_DIR}/juce_patched/${module}")
+        file(COPY "${JUCE_MODULES_DIR}/${module}" DESTINATION "${CMAKE_BINARY_DIR}/juce_patched")
+        set_property(GLOBAL APPEND PROPERTY QIRO_PATCHED_MODULES ${module})
+    endif()
     file(READ "${JUCE_MODULES_DIR}/${module}/${file}" text)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${JUCE_MODULES_DIR}/${module}/${file}")
     set(${text_var} "${text}" PARENT_SCOPE)
