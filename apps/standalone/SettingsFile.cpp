@@ -14,10 +14,8 @@ bool readable(const juce::String& text)
     return qiro::isReadableXml(text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
-bool fileReadable(const juce::File& file)
+bool bytesReadable(const juce::File& file)
 {
-    if (!file.exists())
-        return true;
     juce::MemoryBlock bytes;
     return file.loadFileAsData(bytes)
         && qiro::isReadableXml(static_cast<const char*>(bytes.getData()), bytes.getSize());
@@ -28,18 +26,30 @@ bool valuesReadable(juce::PropertiesFile& settings)
     const auto& values = settings.getAllProperties().getAllValues();
     return std::all_of(values.begin(), values.end(), readable);
 }
+
+std::unique_ptr<juce::PropertiesFile> readSettings(const juce::File& file, const juce::PropertiesFile::Options& options)
+{
+    if (!file.exists())
+        return std::make_unique<juce::PropertiesFile>(file, options);
+    if (!bytesReadable(file))
+        return nullptr;
+    auto settings = std::make_unique<juce::PropertiesFile>(file, options);
+    if (settings->isValidFile() && valuesReadable(*settings))
+        return settings;
+    return nullptr;
+}
 } // namespace
 
-std::unique_ptr<juce::PropertiesFile> openSettings(const juce::PropertiesFile::Options& options)
+OpenedSettings openSettings(const juce::PropertiesFile::Options& options)
 {
     const auto file = options.getDefaultFile();
-    if (fileReadable(file))
-    {
-        auto settings = std::make_unique<juce::PropertiesFile>(file, options);
-        if (valuesReadable(*settings))
-            return settings;
-    }
-    return std::make_unique<juce::PropertiesFile>(juce::File(), options);
+    if (auto settings = readSettings(file, options))
+        return { std::move(settings), {} };
+
+    const auto bad = file.getSiblingFile(file.getFileName() + ".bad");
+    if (file.moveFileTo(bad))
+        return { std::make_unique<juce::PropertiesFile>(file, options), bad };
+    return { std::make_unique<juce::PropertiesFile>(juce::File(), options), {} };
 }
 
 } // namespace varnapp

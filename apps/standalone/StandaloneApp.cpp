@@ -22,8 +22,13 @@ public:
         // Watched from the start: a request that comes while the window is being made is
         // answered once the message loop runs, when the window exists.
         quitSignals = std::make_unique<QuitSignals>([this] { systemRequestedQuit(); });
-        settings = openSettings(settingsOptions());
-        window = std::make_unique<StandaloneWindow>(getApplicationName(), settings.get());
+        auto opened = openSettings(settingsOptions());
+        settings = std::move(opened.settings);
+        const auto note = opened.keptAs == juce::File()
+                        ? juce::String()
+                        : "The settings could not be read and start afresh; the old file is kept as \""
+                              + opened.keptAs.getFileName() + "\".";
+        window = std::make_unique<StandaloneWindow>(getApplicationName(), settings.get(), note);
         window->setVisible(true);
     }
 
