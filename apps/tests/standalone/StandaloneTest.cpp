@@ -534,6 +534,44 @@ TEST_F(Standalone, SaysWhenItsJackServerGoesAndReconnectsWithTheSameConnections)
     EXPECT_TRUE(settings().value("audioSetup").contains("deviceType=\"JACK\"")) << settings().value("audioSetup");
 }
 
+// A window given more room than the screen's (here the size of the face at 150 % where the
+// window stands, then more than the whole screen) is placed inside the screen, the face at the
+// size it got while that fits, and made smaller, at its own proportions, when it does not.
+TEST_F(Standalone, KeepsItsWindowOnTheScreenWhateverSizeItIsGiven)
+{
+    juce::String window;
+    auto app = start(window);
+    ASSERT_FALSE(window.isEmpty());
+    const auto at100 = settledGeometry(window);
+    ASSERT_TRUE(at100.has_value());
+    const auto face100 = session.faceArea(window);
+    ASSERT_TRUE(face100.has_value());
+    const int chromeWidth = at100->width - face100->width;
+    const int chromeHeight = at100->height - face100->height;
+
+    struct Case { int faceWidth, faceHeight; bool fits; };
+    for (const auto c : { Case { 1350, 840, true }, Case { 2000, 1244, false } })
+    {
+        SCOPED_TRACE(c.faceWidth);
+        session.run({ "xdotool", "windowsize", window, juce::String(c.faceWidth + chromeWidth),
+                      juce::String(c.faceHeight + chromeHeight) });
+        std::optional<WindowGeometry> g, face;
+        EXPECT_TRUE(waitUntil([&] {
+            g = session.geometry(window);
+            face = session.faceArea(window);
+            return g && face && g->width > at100->width && g->x >= 0 && g->y >= 0
+                && g->x + g->width <= Session::SCREEN_WIDTH && g->y + g->height <= Session::SCREEN_HEIGHT;
+        }, 5000)) << "the window is off the screen: " << (g ? g->x : -1) << ", " << (g ? g->y : -1)
+                  << ", " << (g ? g->width : -1) << " x " << (g ? g->height : -1);
+        ASSERT_TRUE(face.has_value());
+        if (c.fits)
+            EXPECT_EQ(face->width, c.faceWidth);
+        else
+            EXPECT_NEAR((double) face->width / face->height, 900.0 / 560.0, 0.01);
+    }
+    quitWith(*app, SIGTERM);
+}
+
 // Options, "Save current state...": the dialog offers a file named after the program, with the
 // state file's extension, in the documents folder, so Return alone saves it there.
 TEST_F(Standalone, SavesItsStateUnderADefaultNameWithItsExtension)
