@@ -38,7 +38,7 @@ void DeviceWatch::timerCallback()
         reconnect();
         return;
     }
-    if (device != nullptr && device == watched && (!device->isOpen() || (device->isPlaying() && !called)))
+    if (device != nullptr && device == watched && (!device->isOpen() || stalled(*device, called)))
     {
         lose();
         return;
@@ -46,6 +46,14 @@ void DeviceWatch::timerCallback()
     watched = device;
     if (device != nullptr && device->isOpen() && device->isPlaying())
         remember(device);
+}
+
+// A device whose thread ended on an error (ALSA's, when the device is unplugged) still says it
+// plays. A JACK server says when it goes, by closing the device; one that merely stops calling
+// is hung, and closing a device on a hung server would wait for it.
+bool DeviceWatch::stalled(juce::AudioIODevice& device, bool called)
+{
+    return device.isPlaying() && !called && device.getTypeName() != "JACK";
 }
 
 void DeviceWatch::remember(juce::AudioIODevice* device)

@@ -12,8 +12,8 @@ namespace varnapp
 
 // Notices that the audio device went away under the program (a JACK server that quit, an ALSA
 // device unplugged) and brings it back. Every RETRY_MS it looks at the device: one that was
-// running and is now closed, or still says it plays but has not called the program once since
-// the last look, is lost. It is then closed, and tried again every RETRY_MS with the set-up it
+// running and is now closed, or (other than JACK) still says it plays but has not called the
+// program once since the last look, is lost. It is then closed, and tried again every RETRY_MS with the set-up it
 // ran with (device type, devices, rate, block size, channels) until it opens; on JACK the
 // program's ports get their connections back where the peers exist. onChange is called when
 // the device is lost and when it is back. A device the user closes or changes is not lost.
@@ -36,6 +36,7 @@ private:
     void reconnect();
     void remember(juce::AudioIODevice* device);
     bool listed(juce::AudioIODeviceType& type) const;
+    static bool stalled(juce::AudioIODevice& device, bool called);
 
     // Audio thread: counts the device's calls, adds silence.
     void audioDeviceIOCallbackWithContext(const float* const*, int, float* const*, int, int,

@@ -26,8 +26,8 @@ public:
         settings = std::move(opened.settings);
         const auto note = opened.keptAs == juce::File()
                         ? juce::String()
-                        : "The settings could not be read and start afresh; the old file is kept as \""
-                              + opened.keptAs.getFileName() + "\".";
+                        : "The settings file could not be read: it is kept as \"" + opened.keptAs.getFileName()
+                              + "\", and the settings start afresh.";
         window = std::make_unique<StandaloneWindow>(getApplicationName(), settings.get(), note);
         window->setVisible(true);
     }
