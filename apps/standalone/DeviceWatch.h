@@ -48,6 +48,7 @@ private:
     std::function<void()> onChange;
     // Written by the audio thread, read by the message thread.
     std::atomic<juce::uint32> calls { 0 };
+    static_assert(std::atomic<juce::uint32>::is_always_lock_free);
     juce::uint32 callsSeen = 0;
     juce::AudioIODevice* watched = nullptr;
     bool isLost = false;
