@@ -25,6 +25,13 @@ function(qiro_patch_read module file text_var)
         file(COPY "${JUCE_MODULES_DIR}/${module}" DESTINATION "${CMAKE_BINARY_DIR}/juce_patched")
         set_property(GLOBAL APPEND PROPERTY QIRO_PATCHED_MODULES ${module})
     endif()
+    # Every edit of a file belongs in one place: a second read would start again from the
+    # installed file, and its write would drop the first one's edits.
+    get_property(read GLOBAL PROPERTY QIRO_PATCHED_FILES)
+    if("${module}/${file}" IN_LIST read)
+        message(FATAL_ERROR "${module}/${file} is patched in two places; keep its edits together")
+    endif()
+    set_property(GLOBAL APPEND PROPERTY QIRO_PATCHED_FILES "${module}/${file}")
     file(READ "${JUCE_MODULES_DIR}/${module}/${file}" text)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${JUCE_MODULES_DIR}/${module}/${file}")
     set(${text_var} "${text}" PARENT_SCOPE)

@@ -285,14 +285,3 @@ qiro_patch(source
 
 qiro_patch_write(juce_gui_extra "native/juce_linux_X11_WebBrowserComponent.cpp" "${source}")
 
-# Its embedding, in the same module: a resize of the embedded window that arrives just before the
-# window closes queued a call on the closed component, which then ran on freed memory.
-qiro_patch_read(juce_gui_extra "native/juce_linux_XEmbedComponent.cpp" source)
-qiro_patch(source
-    [=[                        MessageManager::callAsync ([this] {componentMovedOrResized (owner, true, true);});]=]
-    [=[                        MessageManager::callAsync ([this, stillThere = Component::SafePointer<Component> (&owner)]
-                                                   {
-                                                       if (stillThere != nullptr)
-                                                           componentMovedOrResized (owner, true, true);
-                                                   });]=])
-qiro_patch_write(juce_gui_extra "native/juce_linux_XEmbedComponent.cpp" "${source}")

@@ -106,22 +106,6 @@ JUDGE bool hasProfileShape(const char* text, size_t length)
     return spacesIn(text, length) + 1 == denoise::profile::PROFN + 2;
 }
 
-// Most inputs are plain ASCII, which is valid UTF-8 and is told eight bytes at a time.
-JUDGE bool isValidUtf8(const char* text, size_t size)
-{
-    uint64_t high = 0;
-    size_t i = 0;
-    for (; i + 8 <= size; i += 8)
-    {
-        uint64_t word;
-        std::memcpy(&word, text + i, 8);
-        high |= word;
-    }
-    for (; i < size; ++i)
-        high |= static_cast<unsigned char>(text[i]);
-    return (high & 0x8080808080808080ull) == 0 || juce::CharPointer_UTF8::isValidString(text, (int) size);
-}
-
 JUDGE bool same(const juce::String& a, const juce::String& b)
 {
     const char* x = a.toRawUTF8();
@@ -189,11 +173,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // The engine gets its text from the parsed state, which holds valid UTF-8 only; invalid
-    // bytes are the state parser's to survive (fuzz_state). The text ends at the first zero.
+    // Any bytes: a profile file handed to the renderer is not UTF-8 checked before it is read.
+    // The text ends at the first zero.
     const auto* chars = reinterpret_cast<const char*>(data);
-    if (!isValidUtf8(chars, size))
-        return 0;
     const size_t length = strnlen(chars, size);
     const auto text = juce::String::fromUTF8(chars, (int) length);
     if (!hasProfileShape(chars, length))

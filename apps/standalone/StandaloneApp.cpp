@@ -1,4 +1,5 @@
 #include "QuitSignals.h"
+#include "SettingsFile.h"
 #include "StandaloneWindow.h"
 
 #include <memory>
@@ -11,18 +12,6 @@ namespace varnapp
 class StandaloneApp : public juce::JUCEApplication
 {
 public:
-    StandaloneApp()
-    {
-        juce::PropertiesFile::Options options;
-        options.applicationName = getApplicationName();
-        options.filenameSuffix = ".settings";
-        options.osxLibrarySubFolder = "Application Support";
-        options.folderName = "~/.config";
-        options.millisecondsBeforeSaving = 3000;
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        settings.setStorageParameters(options);
-    }
-
     const juce::String getApplicationName() override { return juce::CharPointer_UTF8(JucePlugin_Name); }
     const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
     bool moreThanOneInstanceAllowed() override { return true; }
@@ -33,14 +22,21 @@ public:
         // Watched from the start: a request that comes while the window is being made is
         // answered once the message loop runs, when the window exists.
         quitSignals = std::make_unique<QuitSignals>([this] { systemRequestedQuit(); });
-        window = std::make_unique<StandaloneWindow>(getApplicationName(), settings.getUserSettings());
+        auto opened = openSettings(settingsOptions());
+        settings = std::move(opened.settings);
+        const auto note = opened.keptAs == juce::File()
+                        ? juce::String()
+                        : "The settings file could not be read: it is kept as \"" + opened.keptAs.getFileName()
+                              + "\", and the settings start afresh.";
+        window = std::make_unique<StandaloneWindow>(getApplicationName(), settings.get(), note);
         window->setVisible(true);
     }
 
     void shutdown() override
     {
         window = nullptr;
-        settings.saveIfNeeded();
+        if (settings != nullptr)
+            settings->saveIfNeeded();
         quitSignals = nullptr;
     }
 
@@ -62,7 +58,19 @@ public:
     }
 
 private:
-    juce::ApplicationProperties settings;
+    juce::PropertiesFile::Options settingsOptions()
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = getApplicationName();
+        options.filenameSuffix = ".settings";
+        options.osxLibrarySubFolder = "Application Support";
+        options.folderName = "~/.config";
+        options.millisecondsBeforeSaving = 3000;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        return options;
+    }
+
+    std::unique_ptr<juce::PropertiesFile> settings;
     std::unique_ptr<StandaloneWindow> window;
     std::unique_ptr<QuitSignals> quitSignals;
 };

@@ -1,6 +1,7 @@
 #include "ProfileText.h"
 
 #include "Shared/vst3/QiroFx/NumberText.h"
+#include "Shared/vst3/QiroFx/ReadableText.h"
 
 #include <algorithm>
 #include <array>
@@ -191,8 +192,11 @@ Update readText(const juce::String& text)
         || begin[wordLength] != ' ' || spacesIn(begin, end) != TEXT_FIELDS - 1)
         return result;
 
-    // Each field is read up to its space: every field has one but the last.
+    // Each field is read up to its space: every field has one but the last. A field the quick
+    // reader does not take goes to JUCE's number reader, which must be given UTF-8.
     result.kind = Update::Kind::ignore;
+    if (! qiro::isStrictUtf8(begin, static_cast<size_t>(end - begin)))
+        return result;
     double fs = 0.0;
     const char* field = readField(begin + wordLength + 1, end, fs) + 1;
     if (! fsAccepted(fs))

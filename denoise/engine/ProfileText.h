@@ -20,8 +20,8 @@ juce::String writeText(const float* db, double fs);
 // Reads a saved text. A text that is not a profile text at all (not TEXT_FIELDS fields when
 // split at every space, or a different first word), the empty text included, asks for the
 // profile to be cleared. A profile text whose fs lies outside MIN_FS..MAX_FS or with a level
-// not strictly within +-VALUE_LIMIT, or with a number that overflows the framework's reader
-// (qiro::overflowsNumberReader), is ignored. Otherwise the levels are taken clamped, not
+// not strictly within +-VALUE_LIMIT, with a number that overflows the framework's reader
+// (qiro::overflowsNumberReader), or that is not UTF-8 (qiro::isStrictUtf8), is ignored. Otherwise the levels are taken clamped, not
 // rounded. Numbers are read the way juce::String::getDoubleValue reads them.
 Update readText(const juce::String& text);
 

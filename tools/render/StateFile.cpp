@@ -2,6 +2,8 @@
 
 #include "VstPreset.h"
 
+#include "Shared/vst3/QiroShell/StateBlock.h"
+
 namespace qiro::render
 {
 
@@ -27,9 +29,9 @@ bool StateFile::read(const juce::File& file, juce::MemoryBlock& block, juce::Str
         }
         block = state;
     }
-    // The framework's binary XML wrapper; anything else the processor would quietly ignore,
-    // which on the command line would hide a wrong file name.
-    if (juce::AudioProcessor::getXmlFromBinary(block.getData(), (int) block.getSize()) == nullptr)
+    // A state block the processor reads; anything else it would quietly ignore, which on the
+    // command line would hide a wrong file name.
+    if (qiro::parseStateBlock(block.getData(), (int) block.getSize()) == nullptr)
     {
         error = "'" + file.getFullPathName() + "' is not a saved plug-in state";
         return false;

@@ -3,9 +3,10 @@
 #include "JsonBytes.h"
 #include "ScannedJson.h"
 
+#include "Shared/vst3/QiroFx/ReadableText.h"
+
 #include <cctype>
 #include <cstring>
-#include <limits>
 #include <string_view>
 
 namespace qiro
@@ -175,7 +176,7 @@ private:
 
 bool isSafeJson(const char* text, size_t size, int maxDepth)
 {
-    return text != nullptr && JsonScanner(text, size, maxDepth).document();
+    return text != nullptr && isStrictUtf8(text, size) && JsonScanner(text, size, maxDepth).document();
 }
 
 juce::var parsePageJson(const juce::String& text)
@@ -191,8 +192,7 @@ juce::var parsePageJson(const juce::String& text)
 juce::var parsePageJson(const char* utf8, size_t size)
 {
     // The scanner refuses a zero byte, so the bytes are all the text there is.
-    if (!isSafeJson(utf8, size) || size > static_cast<size_t>(std::numeric_limits<int>::max())
-        || !juce::CharPointer_UTF8::isValidString(utf8, static_cast<int>(size)))
+    if (!isSafeJson(utf8, size))
         return {};
     return readScannedJson(utf8, size);
 }

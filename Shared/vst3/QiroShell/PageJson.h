@@ -11,12 +11,12 @@ namespace qiro
 // a run of 19 or more digits and on an exponent of 10 or more, and the reading recurses once per
 // level of nesting.
 juce::var parsePageJson(const juce::String& text);
-// The same for a message as it arrives, as bytes: void too when they are not valid UTF-8. A
-// refused message costs only its scan; no String is made for it.
+// The same for a message as it arrives, as bytes. A refused message costs only its scan; no
+// String is made for it.
 juce::var parsePageJson(const char* utf8, size_t size);
 
-// The scanner alone: strict JSON, nesting at most maxDepth, no number with 19 or more digits in
-// a run of its mantissa or 10 or more in its exponent.
+// The scanner alone: strict JSON in strict UTF-8 (qiro::isStrictUtf8), nesting at most maxDepth,
+// no number with 19 or more digits in a run of its mantissa or 10 or more in its exponent.
 bool isSafeJson(const char* text, size_t size, int maxDepth = 64);
 
 } // namespace qiro

@@ -1,5 +1,7 @@
 #include "StateBlock.h"
 
+#include "Shared/vst3/QiroFx/ReadableText.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -219,29 +221,6 @@ void writeText(const juce::ValueTree& state, std::string& out)
     }
 }
 
-// JUCE 7.0.5's XML reader never returns from an element whose content holds a processing
-// instruction followed by text ("<a><?x?>b</a>"). A saved state has one only as its declaration,
-// first in the text; a text with another is refused before the reader sees it.
-bool holdsLaterInstruction(std::string_view text)
-{
-    auto from = text.find_first_not_of(" \t\r\n");
-    if (from != std::string_view::npos && text.compare(from, 2, "<?") == 0)
-    {
-        const auto end = text.find("?>", from + 2);
-        from = end == std::string_view::npos ? text.size() : end + 2;
-    }
-    return from != std::string_view::npos && text.find("<?", from) != std::string_view::npos;
-}
-
-// JUCE 7.0.5's XML reader steps past the end of a text that ends inside a hexadecimal character
-// reference ("<a>&#x4"), and past the end of an entity's replacement that does: an unknown
-// entity is replaced by its own name ("&<b>&#x;"), and a document type may declare any. A saved
-// state spells characters in decimal and declares no type; a text with either is refused.
-bool holdsHexReferenceOrType(std::string_view text)
-{
-    return text.find("&#x") != std::string_view::npos || text.find("&#X") != std::string_view::npos
-        || text.find("<!DOCTYPE") != std::string_view::npos;
-}
 // The framework writes a name as many bytes as its characters take when encoded again, as we do;
 // a name read from an overlong sequence takes fewer, and would lose bytes at its end with every
 // save.
@@ -290,10 +269,7 @@ std::unique_ptr<juce::XmlElement> parseStateBlock(const void* data, int size)
     auto length = (size_t) std::min(n, size - 8);
     if (const void* zero = std::memchr(bytes + 8, 0, length))
         length = (size_t) (static_cast<const char*>(zero) - (bytes + 8));
-    // JUCE's XML reader walks a string of broken UTF-8 past its end.
-    if (!juce::CharPointer_UTF8::isValidString(bytes + 8, (int) length)
-        || holdsLaterInstruction(std::string_view(bytes + 8, length))
-        || holdsHexReferenceOrType(std::string_view(bytes + 8, length)))
+    if (!isReadableXml(bytes + 8, length))
         return nullptr;
 
     juce::XmlDocument document(juce::String::fromUTF8(bytes + 8, (int) length));

@@ -13,7 +13,8 @@ namespace qiro
 void writeStateBlock(const juce::ValueTree& state, juce::MemoryBlock& dest);
 
 // The framework's binary XML block, read defensively: a length field larger than the data reads
-// only the bytes present, and text that is not well-formed XML gives nothing.
+// only the bytes present (up to a zero byte), and text that is not well-formed XML, or that JUCE's
+// XML reader must not be given (qiro::isReadableXml), gives nothing.
 std::unique_ptr<juce::XmlElement> parseStateBlock(const void* data, int size);
 
 } // namespace qiro

@@ -28,6 +28,8 @@ Session::Session()
     env.set("HOME", home.getFullPathName());
     // The program's JACK client must find this session's server and never start one itself.
     env.set("JACK_NO_START_SERVER", "1");
+    env.set("JACK_DEFAULT_SERVER", "varn-test-" + juce::String((int) ::getpid()) + "-"
+                                       + juce::String(juce::Random::getSystemRandom().nextInt(1000000)));
 
     if (startDisplay())
         startJack();
@@ -35,13 +37,7 @@ Session::Session()
 
 Session::~Session()
 {
-    // The server gets all the time it needs to close its clients and leave the shared registry.
-    if (jack != nullptr)
-    {
-        jack->signal(SIGTERM);
-        jack->waitForExit(30000);
-    }
-    jack = nullptr;
+    stopJack();
     display = nullptr;
     home.deleteRecursively();
 }
@@ -54,7 +50,8 @@ bool Session::startDisplay()
     {
         const juce::String name = ":" + juce::String(number);
         display = std::make_unique<Process>(
-            juce::StringArray { "Xvfb", name, "-screen", "0", "1280x800x24", "-nolisten", "tcp" },
+            juce::StringArray { "Xvfb", name, "-screen", "0",
+                                juce::String(SCREEN_WIDTH) + "x" + juce::String(SCREEN_HEIGHT) + "x24", "-nolisten", "tcp" },
             env, home.getChildFile("xvfb.log"));
         env.set("DISPLAY", name);
         const bool up = waitUntil([&] {
@@ -69,13 +66,21 @@ bool Session::startDisplay()
     return false;
 }
 
+void Session::stopJack()
+{
+    // The server gets all the time it needs to close its clients and leave the shared registry.
+    if (jack != nullptr)
+    {
+        jack->signal(SIGTERM);
+        jack->waitForExit(30000);
+    }
+    jack = nullptr;
+}
+
 bool Session::startJack()
 {
-    const juce::String name = "varn-test-" + juce::String((int) ::getpid()) + "-"
-                            + juce::String(juce::Random::getSystemRandom().nextInt(1000000));
-    env.set("JACK_DEFAULT_SERVER", name);
     jack = std::make_unique<Process>(
-        juce::StringArray { "jackd", "-n", name, "--no-realtime", "-d", "dummy",
+        juce::StringArray { "jackd", "-n", env["JACK_DEFAULT_SERVER"], "--no-realtime", "-d", "dummy",
                             "-r", juce::String(RATE), "-p", juce::String(PERIOD), "-C", "2", "-P", "2" },
         env, home.getChildFile("jackd.log"));
     if (waitForPort("system:capture_1", 15000))
@@ -95,11 +100,15 @@ CommandResult Session::run(const juce::StringArray& command, int timeoutMs) cons
     return runCommand(command, env, timeoutMs);
 }
 
-juce::String Session::findWindow(const juce::String& title, int timeoutMs) const
+juce::String Session::findWindow(const juce::String& title, int timeoutMs, pid_t owner) const
 {
+    juce::StringArray command { "xdotool", "search", "--onlyvisible" };
+    if (owner > 0)
+        command.addArray({ "--all", "--pid", juce::String((int) owner) });
+    command.addArray({ "--name", "^" + title + "$" });
     juce::String found;
     waitUntil([&] {
-        const auto r = run({ "xdotool", "search", "--onlyvisible", "--name", "^" + title + "$" });
+        const auto r = run(command);
         found = juce::StringArray::fromLines(r.output.trim())[0].trim();
         return r.status == 0 && found.containsOnly("0123456789") && found.isNotEmpty();
     }, timeoutMs);
@@ -116,6 +125,32 @@ std::optional<WindowGeometry> Session::geometry(const juce::String& window) cons
         values.set(line.upToFirstOccurrenceOf("=", false, false), line.fromFirstOccurrenceOf("=", false, false));
     return WindowGeometry { values["X"].getIntValue(), values["Y"].getIntValue(),
                             values["WIDTH"].getIntValue(), values["HEIGHT"].getIntValue() };
+}
+
+std::optional<WindowGeometry> Session::faceArea(const juce::String& window) const
+{
+    // Lines of xwininfo's tree read "0x2000007 (has no name): ()  900x560+4+60  +353+251"; the
+    // first direct child (two spaces deeper than the window itself) is taken when widest.
+    const auto r = run({ "xwininfo", "-tree", "-id", window });
+    if (r.status != 0)
+        return std::nullopt;
+    std::optional<WindowGeometry> widest;
+    for (const auto& line : juce::StringArray::fromLines(r.output))
+    {
+        if (! line.startsWith("     0x"))
+            continue;
+        auto tokens = juce::StringArray::fromTokens(line.fromLastOccurrenceOf(")", false, false), true);
+        tokens.removeEmptyStrings();
+        const auto size = tokens[0];
+        const auto at = size.fromFirstOccurrenceOf("+", true, false);
+        const WindowGeometry g { at.substring(1).upToFirstOccurrenceOf("+", false, false).getIntValue(),
+                                 at.fromLastOccurrenceOf("+", false, false).getIntValue(),
+                                 size.upToFirstOccurrenceOf("x", false, false).getIntValue(),
+                                 size.fromFirstOccurrenceOf("x", false, false).upToFirstOccurrenceOf("+", false, false).getIntValue() };
+        if (g.width > 100 && (! widest || g.width > widest->width))
+            widest = g;
+    }
+    return widest;
 }
 
 bool Session::waitForPort(const juce::String& port, int timeoutMs) const

@@ -17,13 +17,15 @@ struct WindowGeometry
 };
 
 // Everything one stand-alone run needs and nothing of the user's: an X display of its own
-// (Xvfb), a JACK server of its own (dummy driver, real-time paced, a unique name), and a
+// (Xvfb, SCREEN_WIDTH x SCREEN_HEIGHT), a JACK server of its own (dummy driver, real-time paced, a unique name), and a
 // temporary home folder for the settings file. All of it goes when the session does.
 class Session
 {
 public:
     static constexpr int RATE = 48000;
     static constexpr int PERIOD = 256;
+    static constexpr int SCREEN_WIDTH = 1600;
+    static constexpr int SCREEN_HEIGHT = 1000;
 
     Session();
     ~Session();
@@ -37,9 +39,18 @@ public:
     // Runs a command (xdotool, jack_connect, ...) against this session's display and server.
     CommandResult run(const juce::StringArray& command, int timeoutMs = 10000) const;
 
-    // The first visible window whose title is exactly title, waiting at most timeoutMs.
-    juce::String findWindow(const juce::String& title, int timeoutMs) const;
+    // The first visible window whose title is exactly title, waiting at most timeoutMs; with a
+    // process id, only that process's windows (the face's web view, a window of another process
+    // under the program's own, may carry the same title).
+    juce::String findWindow(const juce::String& title, int timeoutMs, pid_t owner = 0) const;
     std::optional<WindowGeometry> geometry(const juce::String& window) const;
+    // Where the face's web view (the window's widest embedded child window) sits inside window.
+    std::optional<WindowGeometry> faceArea(const juce::String& window) const;
+
+    // The JACK server goes away as a server that is stopped does, and comes back under the same
+    // name; true once it is up again.
+    void stopJack();
+    bool startJack();
 
     // True once the JACK server lists the port, waiting at most timeoutMs.
     bool waitForPort(const juce::String& port, int timeoutMs) const;
@@ -50,7 +61,6 @@ public:
 
 private:
     bool startDisplay();
-    bool startJack();
 
     juce::File home;
     juce::StringPairArray env;

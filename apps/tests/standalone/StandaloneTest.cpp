@@ -37,10 +37,19 @@ protected:
     std::unique_ptr<Process> start(juce::String& window)
     {
         auto app = session.startApp("app" + juce::String(++starts) + ".log");
-        window = session.findWindow(TITLE, START_MS);
+        window = session.findWindow(TITLE, START_MS, app->id());
         EXPECT_TRUE(window.isNotEmpty()) << "no window titled \"" << TITLE << "\"\n" << app->output();
         EXPECT_TRUE(session.waitForPort(CLIENT + ":out_2", START_MS)) << "no JACK client\n" << app->output();
         return app;
+    }
+
+    // A start with the input open, as once the first start's notice has been answered.
+    std::unique_ptr<Process> startUnmuted(juce::String& window)
+    {
+        SettingsFile unmuted;
+        unmuted.set("shouldMuteInput", "0");
+        writeSettings(unmuted);
+        return start(window);
     }
 
     // A quit the way the desktop asks for one: the program must end by itself, successfully.
@@ -225,12 +234,8 @@ pid_t webViewChild(pid_t app)
 // loop, stays up, and quits cleanly when asked by signal.
 TEST_F(Standalone, RunsOnJackPassesAudioWithTheProcessorsLatencyAndQuitsOnSigterm)
 {
-    SettingsFile unmuted;
-    unmuted.set("shouldMuteInput", "0");
-    writeSettings(unmuted);
-
     juce::String window;
-    auto app = start(window);
+    auto app = startUnmuted(window);
     ASSERT_FALSE(window.isEmpty());
 
     const int latency = processorLatencyAt48k(session.folder().getChildFile("demo"));
@@ -305,6 +310,36 @@ TEST_F(Standalone, FirstStartMutesAndAQuitBySignalKeepsEverything)
     ASSERT_TRUE(plain.has_value());
     EXPECT_EQ(muted->height - plain->height, 30) << "the feedback notice should show only while muted";
     quitWith(*again, SIGINT);
+}
+
+// Unmuting the input in the settings takes the notice away whole: the window is the notice's
+// height smaller and the face (the web view's own window) moves up with it, to the window's
+// bottom edge, with no strip left above it.
+TEST_F(Standalone, UnmutingInTheSettingsGivesTheWholeWindowBackToTheFace)
+{
+    juce::String window;
+    auto app = start(window);
+    ASSERT_FALSE(window.isEmpty());
+    const auto muted = settledGeometry(window);
+    ASSERT_TRUE(muted.has_value());
+    std::optional<WindowGeometry> face;
+    ASSERT_TRUE(waitUntil([&] { return (face = session.faceArea(window)).has_value(); }, START_MS));
+    const int frame = muted->height - face->y - face->height;
+
+    click(window, muted->width - 40, 42);
+    const auto dialog = session.findWindow("Audio/MIDI Settings", 10000);
+    ASSERT_FALSE(dialog.isEmpty());
+    // The dialog's "Mute audio input" toggle, the first row of the framework's settings.
+    click(dialog, 190, 24);
+    ASSERT_TRUE(waitUntil([&] { auto g = session.geometry(window); return g && g->height == muted->height - 30; }, 10000))
+        << "the window did not lose the notice's height";
+    EXPECT_TRUE(waitUntil([&] {
+        face = session.faceArea(window);
+        return face && face->y + face->height + frame == muted->height - 30;
+    }, 5000)) << "the face is " << (face ? face->y : -1) << " px from the window's top, not moved up with the notice";
+    EXPECT_EQ(face->y, muted->height - 30 - frame - face->height);
+    quitWith(*app, SIGTERM);
+    EXPECT_EQ(settings().value("shouldMuteInput"), "0");
 }
 
 // A changed parameter and the window position come back on the next start; changes reach the
@@ -391,16 +426,170 @@ TEST_F(Standalone, TwoCopiesRunSideBySide)
     ASSERT_FALSE(window.isEmpty());
     auto two = session.startApp("second.log");
     EXPECT_TRUE(session.waitForPort(CLIENT + "-01:out_2", START_MS)) << two->output();
-    // Each program's own window (its web view's processes may show windows of that name too).
-    const auto windowOf = [&](const auto& app) {
-        return session.run({ "xdotool", "search", "--onlyvisible", "--pid", juce::String((int) app->id()), "--name",
-                             "^" + TITLE + "$" }).output.trim();
-    };
-    EXPECT_TRUE(waitUntil([&] { return windowOf(one).isNotEmpty() && windowOf(two).isNotEmpty(); }, START_MS))
-        << "a window titled \"" << TITLE << "\" for each copy expected\n" << two->output();
+    const auto other = session.findWindow(TITLE, START_MS, two->id());
+    EXPECT_FALSE(other.isEmpty()) << "the second copy has no window titled \"" << TITLE << "\"";
+    // The second opens down and right of the first, not on top of it.
+    if (other.isNotEmpty())
+    {
+        const auto a = settledGeometry(window);
+        const auto b = settledGeometry(other);
+        ASSERT_TRUE(a && b);
+        EXPECT_GE(std::abs(a->x - b->x), 20) << a->x << " and " << b->x;
+        EXPECT_GE(std::abs(a->y - b->y), 20) << a->y << " and " << b->y;
+    }
     EXPECT_TRUE(one->running());
     quitWith(*two, SIGTERM);
     quitWith(*one, SIGTERM);
+}
+
+// A settings file that can't be read: JUCE's XML reader must not be given its bytes (an overlong
+// "x" after "&#" at its end, after the document or inside it), or a value the wrapper reads as
+// XML again (the device set-up), or the reader finds no settings in it (cut short, garbage). The
+// program starts without it (not at the position it holds), keeps it byte for byte as
+// "<name>.settings.bad" (each time the newest) before it writes settings of its own, and says
+// so once, in a notice that its "OK" button puts away.
+TEST_F(Standalone, KeepsASettingsFileItCannotReadAsBadAndStartsAfresh)
+{
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                             "  <VALUE name=\"windowX\" val=\"210\"/>\n  <VALUE name=\"windowY\" val=\"120\"/>\n";
+    const std::string files[] = {
+        head + "</PROPERTIES>\n&#\xc1\x98",
+        head + "  <VALUE name=\"note\">&#\xc1\x98",
+        head + "  <VALUE name=\"audioSetup\" val=\"&lt;DEVICESETUP deviceType=&quot;&amp;#x4\"/>\n</PROPERTIES>\n",
+        head + "  <VALUE name=\"shouldMuteInput\" va",
+        head.substr(0, 20) + std::string("\x00\x01garbage\x7f", 11),
+    };
+    const auto file = session.settingsFile();
+    const auto bad = file.getSiblingFile(file.getFileName() + ".bad");
+    ASSERT_TRUE(file.getParentDirectory().createDirectory().wasOk());
+    bool dismissed = false;
+    for (const auto& text : files)
+    {
+        SCOPED_TRACE(text.substr(juce::jmin(text.size(), head.size())));
+        const juce::MemoryBlock written(text.data(), text.size());
+        ASSERT_TRUE(file.replaceWithData(written.getData(), written.getSize()));
+        juce::String window;
+        auto app = start(window);
+        ASSERT_FALSE(window.isEmpty());
+        const auto placed = settledGeometry(window);
+        ASSERT_TRUE(placed.has_value());
+        EXPECT_FALSE(placed->x == 210 && placed->y == 120) << "the refused settings were used";
+        if (! dismissed)
+        {
+            // The notice is the strip right under the title bar, its button at the right.
+            click(window, placed->width - 40, 42);
+            EXPECT_TRUE(waitUntil([&] { auto g = session.geometry(window); return g && g->height == placed->height - 30; }, 8000))
+                << "no notice about the settings, or its button did not put it away";
+            dismissed = true;
+        }
+        quitWith(*app, SIGTERM);
+        juce::MemoryBlock kept;
+        ASSERT_TRUE(bad.loadFileAsData(kept)) << "no " << bad.getFileName();
+        EXPECT_TRUE(kept == written) << "the unreadable settings were not kept as they were";
+        EXPECT_TRUE(settings().has("shouldMuteInput")) << "no settings of its own after the refused ones";
+    }
+}
+
+// The JACK server going away under the running program: a notice above the face says so within
+// a few seconds (the window, at the screen's bottom edge, grows upwards to stay on the screen),
+// and when the server is back the program is its client again by itself, with the connections
+// it had (here the second capture port into both inputs), and the notice goes. The settings
+// keep the device set-up throughout.
+TEST_F(Standalone, SaysWhenItsJackServerGoesAndReconnectsWithTheSameConnections)
+{
+    juce::String window;
+    auto app = startUnmuted(window);
+    ASSERT_FALSE(window.isEmpty());
+    auto before = settledGeometry(window);
+    ASSERT_TRUE(before.has_value());
+    const int bottom = Session::SCREEN_HEIGHT - before->height;
+    session.run({ "xdotool", "windowmove", window, juce::String(before->x), juce::String(bottom) });
+    ASSERT_TRUE(waitUntil([&] { auto g = session.geometry(window); return g && g->y == bottom; }, 5000));
+
+    session.run({ "jack_disconnect", "system:capture_1", CLIENT + ":in_1" });
+    session.run({ "jack_connect", "system:capture_2", CLIENT + ":in_1" });
+    const juce::StringArray second("system:capture_2");
+    ASSERT_TRUE(waitUntil([&] { return connectionsOf(CLIENT + ":in_1") == second; }, 5000));
+    // The program looks at its connections every 2 s.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+
+    session.stopJack();
+    std::optional<WindowGeometry> g;
+    EXPECT_TRUE(waitUntil([&] { g = session.geometry(window); return g && g->height == before->height + 30; }, 8000))
+        << "no notice of the lost device\n" << app->output();
+    ASSERT_TRUE(g.has_value());
+    EXPECT_LE(g->y + g->height, Session::SCREEN_HEIGHT) << "the notice pushed the window off the screen";
+    ASSERT_TRUE(app->running()) << app->output();
+
+    ASSERT_TRUE(session.startJack()) << session.problem();
+    EXPECT_TRUE(session.waitForPort(CLIENT + ":out_2", 15000)) << "not reconnected\n" << app->output();
+    EXPECT_TRUE(waitUntil([&] { return connectionsOf(CLIENT + ":in_1") == second; }, 5000))
+        << connectionsOf(CLIENT + ":in_1").joinIntoString(", ");
+    EXPECT_EQ(connectionsOf(CLIENT + ":in_2"), second);
+    EXPECT_EQ(connectionsOf(CLIENT + ":out_2"), juce::StringArray("system:playback_2"));
+    EXPECT_TRUE(waitUntil([&] { g = session.geometry(window); return g && g->height == before->height; }, 5000))
+        << "the notice stayed";
+
+    quitWith(*app, SIGTERM);
+    EXPECT_TRUE(settings().value("audioSetup").contains("deviceType=\"JACK\"")) << settings().value("audioSetup");
+}
+
+// A window given more room than the screen's (here the size of the face at 150 % where the
+// window stands, then more than the whole screen) is placed inside the screen, the face at the
+// size it got while that fits, and made smaller, at its own proportions, when it does not.
+TEST_F(Standalone, KeepsItsWindowOnTheScreenWhateverSizeItIsGiven)
+{
+    juce::String window;
+    auto app = start(window);
+    ASSERT_FALSE(window.isEmpty());
+    const auto at100 = settledGeometry(window);
+    ASSERT_TRUE(at100.has_value());
+    const auto face100 = session.faceArea(window);
+    ASSERT_TRUE(face100.has_value());
+    const int chromeWidth = at100->width - face100->width;
+    const int chromeHeight = at100->height - face100->height;
+
+    struct Case { int faceWidth, faceHeight; bool fits; };
+    for (const auto c : { Case { 1350, 840, true }, Case { 2000, 1244, false } })
+    {
+        SCOPED_TRACE(c.faceWidth);
+        session.run({ "xdotool", "windowsize", window, juce::String(c.faceWidth + chromeWidth),
+                      juce::String(c.faceHeight + chromeHeight) });
+        std::optional<WindowGeometry> g, face;
+        EXPECT_TRUE(waitUntil([&] {
+            g = session.geometry(window);
+            face = session.faceArea(window);
+            return g && face && g->width > at100->width && g->x >= 0 && g->y >= 0
+                && g->x + g->width <= Session::SCREEN_WIDTH && g->y + g->height <= Session::SCREEN_HEIGHT;
+        }, 5000)) << "the window is off the screen: " << (g ? g->x : -1) << ", " << (g ? g->y : -1)
+                  << ", " << (g ? g->width : -1) << " x " << (g ? g->height : -1);
+        ASSERT_TRUE(face.has_value());
+        if (c.fits)
+            EXPECT_EQ(face->width, c.faceWidth);
+        else
+            EXPECT_NEAR((double) face->width / face->height, 900.0 / 560.0, 0.01);
+    }
+    quitWith(*app, SIGTERM);
+}
+
+// Options, "Save current state...": the dialog offers a file named after the program, with the
+// state file's extension, in the documents folder, so Return alone saves it there.
+TEST_F(Standalone, SavesItsStateUnderADefaultNameWithItsExtension)
+{
+    const auto documents = session.folder().getChildFile("Documents");
+    ASSERT_TRUE(documents.createDirectory().wasOk());
+    const auto saved = documents.getChildFile("Ambrel Denoise Varn.varnstate");
+    juce::String window;
+    auto app = start(window);
+    ASSERT_FALSE(window.isEmpty());
+    juce::String dialog;
+    ASSERT_TRUE(chooseOption(window, 1, [&] { return (dialog = session.findWindow("Save current state", 0)).isNotEmpty(); }));
+    EXPECT_TRUE(waitUntil([&] {
+        session.run({ "xdotool", "key", "--window", dialog, "Return" });
+        return saved.getSize() > 0;
+    }, 10000)) << "nothing saved as " << saved.getFullPathName();
+    quitWith(*app, SIGTERM);
+    EXPECT_EQ(settings().value("lastStateFile"), saved.getFullPathName());
 }
 
 // A web view that no longer answers (here stopped outright; a machine under load can delay it

@@ -365,4 +365,18 @@ TEST(ProfileText, LevelsAreCheckedThenClampedButNotRounded)
     }
 }
 
+// A field that is not UTF-8 would go to the general reader, which must not be given it: the text
+// is ignored, whatever the field's bytes would read as.
+TEST(ProfileText, ATextThatIsNotUtf8IsIgnored)
+{
+    for (const char* bad : { "-\xc1\xb8" "0.00", "\xe0\x80\xb1.00", "-80.50\xed\xa0\x80", "-80.5\xc3" })
+    {
+        auto f = goodFields();
+        f[2 + 1000] = bad;
+        const auto text = join(f);
+        EXPECT_EQ(readText(juce::String::fromUTF8(text.data(), static_cast<int>(text.size()))).kind, Kind::ignore)
+            << testing::PrintToString(std::string(bad));
+    }
+}
+
 } // namespace denoise::profile

@@ -92,12 +92,27 @@ TEST(StateBlocks, CheckedInBlocksLoadTheirValues)
     }
 }
 
-// Bytes that are not UTF-8 inside an otherwise well-formed block: the load is ignored (JUCE's
-// XML reader would otherwise walk past the end of the text).
+// A processor that is to refuse a block, and what it held before, which must be kept.
+qiro::ShellProcessor& refusing(qiro::ShellProcessor& processor)
+{
+    processor.setUiText("kept");
+    return processor;
+}
+
+void expectRefused(qiro::ShellProcessor& processor)
+{
+    EXPECT_EQ(processor.stateSerial.load(), 0);
+    EXPECT_EQ(processor.getUiText(), "kept");
+    EXPECT_FLOAT_EQ(rig::getParam(processor, "reduction"), 12.0f);
+}
+
+// Bytes that are not strict UTF-8 inside an otherwise well-formed block: the load is ignored
+// (JUCE's XML reader would otherwise walk past the end of the text).
 TEST(StateBlocks, BlocksOfBrokenUtf8AreIgnored)
 {
     const std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?> <QIROPLUGIN ui="X" eng=""><PARAM id="reduction" value="30.0"/></QIROPLUGIN>)";
-    for (const char* bad : { "\xff", "\xc3", "\xe2\x82", "\xf4\x90\x80\x80", "\xfe\xfe\xfe\xfe\xfe\xfe\xfe" })
+    for (const char* bad : { "\xff", "\xc3", "\xe2\x82", "\xf4\x90\x80\x80", "\xfe\xfe\xfe\xfe\xfe\xfe\xfe",
+                             "\xc1\x98", "\xe0\x80\xaf", "\xed\xa0\x80", "&#\xc1\xb8" })
     {
         SCOPED_TRACE(testing::PrintToString(std::string(bad)));
         for (const bool atEnd : { false, true })
@@ -115,12 +130,24 @@ TEST(StateBlocks, BlocksOfBrokenUtf8AreIgnored)
             block.append("", 1);
 
             qiro::ShellProcessor processor;
-            processor.setUiText("kept");
-            processor.setStateInformation(block.getData(), (int) block.getSize());
-            EXPECT_EQ(processor.stateSerial.load(), 0);
-            EXPECT_EQ(processor.getUiText(), "kept");
-            EXPECT_FLOAT_EQ(rig::getParam(processor, "reduction"), 12.0f);
+            refusing(processor).setStateInformation(block.getData(), (int) block.getSize());
+            expectRefused(processor);
         }
+    }
+}
+
+// Blocks the state fuzzer found reading past the end of the text: "&#" and then an overlong
+// "x", which the XML reader took for a hexadecimal reference left open at the end.
+TEST(StateBlocks, FoundOverreadsAreIgnored)
+{
+    for (const char* seed : { "overlongreference", "overlongreferencedeclared", "overlongstate" })
+    {
+        SCOPED_TRACE(seed);
+        juce::MemoryBlock block;
+        ASSERT_TRUE(juce::File(QIRO_STATE_SEEDS).getChildFile(seed).loadFileAsData(block));
+        qiro::ShellProcessor processor;
+        refusing(processor).setStateInformation(block.getData(), (int) block.getSize());
+        expectRefused(processor);
     }
 }
 

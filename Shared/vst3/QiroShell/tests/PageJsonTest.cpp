@@ -50,6 +50,12 @@ TEST(PageJson, AcceptsStrictJsonAndRefusesWhatUpsetsTheReader)
         { std::string(64, '[') + std::string(64, ']'), true },
         { std::string(65, '[') + std::string(65, ']'), false },
         { std::string(100000, '['), false },
+        { "{\"v\":\"caf\xc3\xa9 \xf0\x9f\x8e\xb5\"}", true },
+        { "{\"v\":\"\xc1\x98\"}", false },
+        { "{\"v\":\"\xe0\x80\xaf\"}", false },
+        { "{\"v\":\"\xed\xa0\x80\"}", false },
+        { "{\"v\":\"\xf4\x90\x80\x80\"}", false },
+        { "{\"v\":\"\xc3\"}", false },
     };
     for (const auto& [text, ok] : cases)
         EXPECT_EQ(safe(text), ok) << text.substr(0, 80);

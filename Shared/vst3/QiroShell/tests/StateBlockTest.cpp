@@ -102,10 +102,10 @@ TEST(StateBlock, ReadsBackWhatItWrites)
     EXPECT_TRUE(juce::ValueTree::fromXml(*xml).isEquivalentTo(tree));
 }
 
-// The reader sees what the framework's own reading of the bytes gives, overlong sequences
-// included. Broken UTF-8, hexadecimal references and document types are refused before the
-// reader, which would walk past the end of the text or of an entity's replacement; a name
-// holding an overlong sequence is refused after it, since every save would write it shorter.
+// The reader sees what the framework's own reading of the bytes gives. What is not strict UTF-8
+// (an overlong "x" after "&#" opens a hexadecimal reference), hexadecimal references and
+// document types are refused before the reader, which would walk past the end of the text or of
+// an entity's replacement.
 TEST(StateBlock, ReadsWhatTheFrameworkReads)
 {
     const struct
@@ -116,7 +116,11 @@ TEST(StateBlock, ReadsWhatTheFrameworkReads)
     } cases[] = {
         { "ASCII", "<T a=\"x &amp; y\" b='&#233;'><C/></T>", false },
         { "UTF-8", "<T a=\"d\xc3\xa9j\xc3\xa0 \xf0\x9f\x8e\xb5\"/>", false },
-        { "overlong UTF-8", "<T a=\"\xc1\xbf \xe0\x80\xaf\"/>", false },
+        { "overlong UTF-8", "<T a=\"\xc1\xbf \xe0\x80\xaf\"/>", true },
+        { "overlong x after a character reference's mark", "<S>&#\xc1\x98", true },
+        { "overlong x after the declaration", "<?xml version=\"1.0\"?> <O>&#\xc1\xb8", true },
+        { "surrogate", "<T a=\"\xed\xa0\x80\"/>", true },
+        { "above the last character", "<T a=\"\xf4\x90\x80\x80\"/>", true },
         { "overlong sequence in an attribute's name", "<T \xc1\x82hl=\"1\"/>", true },
         { "overlong sequence in a tag", "<T><C\xc0\xad/></T>", true },
         { "cut sequence", "<T a=\"\xc3\"/>", true },
