@@ -8,6 +8,13 @@
     const A = 2.36;
     const DRAG_PX = 180;
     const FINE_DRAG_PX = 700;
+    const WHEEL = 0.01;
+    const FINE_WHEEL = 0.0025;
+    const KEY_STEP = 0.02;
+    const FINE_KEY_STEP = 0.005;
+    const PAGE_STEP = 0.1;
+    const KEY_STEPS = { ArrowUp: 1, ArrowRight: 1, ArrowDown: -1, ArrowLeft: -1, PageUp: 1, PageDown: -1 };
+    const KEY_JUMPS = { Home: 0, End: 1 };
     const WAIT_MS = 1000;
     const SVG = "http://www.w3.org/2000/svg";
 
@@ -30,6 +37,11 @@
     function display(spec, x) {
         if (spec.fmt) return spec.fmt(x);
         return x.toFixed(1) + (spec.unit ? " " + spec.unit : "");
+    }
+
+    // Screen readers read the number as written; twelve digits keep float dust out of it.
+    function ariaNumber(x) {
+        return String(Number(x.toPrecision(12)));
     }
 
     function point(a, r) {
@@ -71,7 +83,7 @@
         const pointer = svg("line", { x1: 0, y1: -8, x2: 0, y2: -20, stroke: "#140f07", "stroke-width": 3,
             "stroke-linecap": "round" });
         drawing.append(defs,
-            svg("circle", { r: 35, fill: "rgba(0,0,0,.55)", style: "stroke: var(--varn-line)" }),
+            svg("circle", { r: 35, fill: "rgba(0,0,0,.55)", style: "stroke: var(--varn-line)", class: "varnDisc" }),
             svg("path", { d: arc(-A, A, 30), fill: "none", "stroke-width": 3.5, "stroke-linecap": "round",
                 style: "stroke: var(--varn-line)" }),
             value,
@@ -137,6 +149,8 @@
             knob.tabIndex = 0;
             knob.setAttribute("role", "slider");
             knob.setAttribute("aria-label", spec.label);
+            knob.setAttribute("aria-valuemin", ariaNumber(spec.min));
+            knob.setAttribute("aria-valuemax", ariaNumber(spec.max));
             knob.dataset.id = id;
             const parts = knobDrawing();
             const text = el("span", "varnVal");
@@ -151,10 +165,14 @@
                 knob.focus();
                 e.preventDefault();
             });
+            // The travel grows from the last move, so pressing or letting go of Shift mid-drag
+            // changes the rate from there on instead of making the knob jump.
             knob.addEventListener("pointermove", (e) => {
                 if (!drag) return;
                 const span = e.shiftKey ? FINE_DRAG_PX : DRAG_PX;
-                set(id, valueAt(spec, drag.t + (drag.y - e.clientY) / zoom() / span));
+                drag.t += (drag.y - e.clientY) / zoom() / span;
+                drag.y = e.clientY;
+                set(id, valueAt(spec, drag.t));
             });
             const release = (e) => {
                 if (!drag) return;
@@ -167,13 +185,21 @@
             knob.addEventListener("dblclick", () => set(id, spec.def || 0));
             knob.addEventListener("wheel", (e) => {
                 e.preventDefault();
-                if (e.deltaY) nudge(id, e.deltaY < 0 ? 0.01 : -0.01);
+                // Browsers turn a Shift-held wheel sideways, so its notch may arrive as deltaX.
+                const delta = e.deltaY || (e.shiftKey ? e.deltaX : 0);
+                if (delta) nudge(id, (delta < 0 ? 1 : -1) * (e.shiftKey ? FINE_WHEEL : WHEEL));
             }, { passive: false });
             knob.addEventListener("keydown", (e) => {
-                const step = e.shiftKey ? 0.005 : 0.02;
-                const dir = { ArrowUp: 1, ArrowRight: 1, ArrowDown: -1, ArrowLeft: -1 }[e.key];
+                const jump = KEY_JUMPS[e.key];
+                if (jump !== undefined) {
+                    e.preventDefault();
+                    set(id, valueAt(spec, jump));
+                    return;
+                }
+                const dir = KEY_STEPS[e.key];
                 if (!dir) return;
                 e.preventDefault();
+                const step = e.key.startsWith("Page") ? PAGE_STEP : e.shiftKey ? FINE_KEY_STEP : KEY_STEP;
                 nudge(id, dir * step);
             });
 
@@ -181,7 +207,9 @@
                 const shown = display(spec, v[id]);
                 paintKnob(parts, spec, v[id]);
                 if (text.textContent !== shown) text.textContent = shown;
+                knob.setAttribute("aria-valuenow", ariaNumber(v[id]));
                 knob.setAttribute("aria-valuetext", shown);
+                knob.title = spec.label + ": " + shown;
             });
             return knob;
         }
