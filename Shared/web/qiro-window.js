@@ -34,11 +34,12 @@
         return Math.min(2, Math.max(0.5, fit));
     }
 
+    // A fixed size never outgrows the window: a face pushed past its edges could not be reached
+    // to choose a smaller one, and the page does not scroll.
     function zoomFor(mode, innerW, innerH, w, h) {
         const fit = fitZoom(innerW, innerH, w, h);
         if (mode === "fit") return fit;
-        if (mode === "1") return Math.min(1, fit);
-        return Number(mode);
+        return Math.min(Number(mode), fit);
     }
 
     function readMode(key) {
@@ -112,7 +113,7 @@
         }
 
         window.addEventListener("resize", () => {
-            if (applying || (mode !== "fit" && mode !== "1")) return;
+            if (applying) return;
             clearTimeout(settle);
             settle = setTimeout(apply, SETTLE_MS);
         });

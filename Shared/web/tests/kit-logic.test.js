@@ -79,7 +79,11 @@ test("window size arithmetic", () => {
     const cases = [
         { mode: "1", w: 800, h: 500, zoom: 500 / 576 },
         { mode: "1", w: 1920, h: 1080, zoom: 1 },
-        { mode: "1.5", w: 800, h: 500, zoom: 1.5 },
+        { mode: "1.5", w: 1920, h: 1080, zoom: 1.5 },
+        { mode: "1.5", w: 1024, h: 700, zoom: 1024 / 916 },
+        { mode: "1.5", w: 800, h: 500, zoom: 500 / 576 },
+        { mode: "1.25", w: 1200, h: 720, zoom: 1.25 },
+        { mode: "0.75", w: 200, h: 150, zoom: 0.5 },
         { mode: "0.75", w: 3000, h: 2000, zoom: 0.75 },
         { mode: "fit", w: 1920, h: 1080, zoom: 1.875 },
         { mode: "fit", w: 5000, h: 4000, zoom: 2 },

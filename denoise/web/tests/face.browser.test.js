@@ -201,15 +201,19 @@ test("the size menu scales the face and its choice survives a reload", async () 
     await page.reload();
     assert.strictEqual(await page.inputValue("#winSize"), "1.25");
     assert.strictEqual(await zoom(), "1.25");
-    await page.setViewportSize({ width: 700, height: 500 });
-    await page.waitForTimeout(200);
-    assert.strictEqual(await zoom(), "1.25", "a fixed size ignores the window");
-
-    await chooseSize(page, "fit");
-    assert.ok(Math.abs(Number(await zoom()) - Math.min(700 / 916, 500 / 576)) < 1e-5);
     // A resize reaches the page when the browser gets to it, which a loaded machine does late.
     const zoomNear = (want) => page.waitForFunction((z) => Math.abs(Number(document.getElementById("app").style.zoom) - z) < 1e-5,
         want, { timeout: 10000 }).catch(() => {});
+    await page.setViewportSize({ width: 700, height: 500 });
+    await zoomNear(700 / 916);
+    assert.ok(Math.abs(Number(await zoom()) - 700 / 916) < 1e-5, "a fixed size shrinks to what fits");
+    await page.setViewportSize({ width: 1400, height: 900 });
+    await zoomNear(1.25);
+    assert.strictEqual(await zoom(), "1.25", "and grows back to the choice when the window allows");
+    await page.setViewportSize({ width: 700, height: 500 });
+
+    await chooseSize(page, "fit");
+    assert.ok(Math.abs(Number(await zoom()) - Math.min(700 / 916, 500 / 576)) < 1e-5);
     await page.setViewportSize({ width: 1832, height: 1400 });
     await zoomNear(2);
     assert.strictEqual(Number(await zoom()), 2, "Fit follows the window");
@@ -221,6 +225,35 @@ test("the size menu scales the face and its choice survives a reload", async () 
     await page.evaluate(() => localStorage.setItem("qirowin2.qiro-denoise-varn", "3"));
     await page.reload();
     assert.strictEqual(await page.inputValue("#winSize"), "1", "an unknown stored size falls back to 100 %");
+    assert.deepStrictEqual(problems, []);
+    await context.close();
+});
+
+// Everything a person needs to choose a smaller size again must stay on screen.
+test("150 % in a small browser window stays in view, also when remembered", async () => {
+    const { context, page, problems } = await openFace(browser, { viewport: { width: 1024, height: 700 } });
+    const inView = () => page.evaluate(() => {
+        const out = {};
+        for (const id of ["app", "winSize", "varnPower", "controls", "mIn", "mOut"]) {
+            const r = document.getElementById(id).getBoundingClientRect();
+            out[id] = r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight;
+        }
+        return out;
+    });
+    const all = { app: true, winSize: true, varnPower: true, controls: true, mIn: true, mOut: true };
+    await chooseSize(page, "1.5");
+    assert.ok(Math.abs(Number(await page.evaluate(() => document.getElementById("app").style.zoom)) - 1024 / 916) < 1e-5);
+    assert.deepStrictEqual(await inView(), all);
+    await page.waitForTimeout(150);
+    await screenshot(page, "face-150-in-1024x700");
+    await page.reload();
+    await page.evaluate(() => document.fonts.ready);
+    assert.strictEqual(await page.inputValue("#winSize"), "1.5", "the choice is kept");
+    assert.deepStrictEqual(await inView(), all, "and capped again on reload");
+    await page.click("#varnPower");
+    assert.strictEqual(await page.textContent("#varnPower"), "Off", "the power button can be pressed");
+    await chooseSize(page, "1");
+    assert.strictEqual(await page.evaluate(() => document.getElementById("app").style.zoom), "1");
     assert.deepStrictEqual(problems, []);
     await context.close();
 });
