@@ -258,6 +258,72 @@ test("150 % in a small browser window stays in view, also when remembered", asyn
     await context.close();
 });
 
+// The size menu opens its own list in the face's colours instead of the toolkit's stock one,
+// by mouse and by keyboard; the select underneath keeps the value.
+test("the size menu's own list, by mouse and by keyboard", async () => {
+    const { context, page, problems } = await openFace(browser, { viewport: { width: 1400, height: 900 } });
+    const zoom = () => page.evaluate(() => document.getElementById("app").style.zoom);
+    const list = page.locator("#winSizeList");
+    const state = () => page.evaluate(() => {
+        const l = document.getElementById("winSizeList");
+        return {
+            open: !l.hidden,
+            options: Array.from(l.querySelectorAll("[role=option]"), (o) => o.textContent
+                + (o.getAttribute("aria-selected") === "true" ? "*" : "") + (o.classList.contains("active") ? "<" : "")),
+            focus: document.activeElement.id,
+            expanded: document.getElementById("winSize").getAttribute("aria-expanded"),
+        };
+    });
+    assert.strictEqual(await list.isVisible(), false);
+    await page.click("#winSize");
+    assert.deepStrictEqual(await state(), {
+        open: true, focus: "winSizeList", expanded: "true",
+        options: ["75 %", "90 %", "100 %*<", "110 %", "125 %", "150 %", "Fit"],
+    });
+    const look = await page.evaluate(() => {
+        const l = getComputedStyle(document.getElementById("winSizeList"));
+        const app = getComputedStyle(document.getElementById("app"));
+        return { color: l.color, ink: app.getPropertyValue("--varn-ink").trim(), image: l.backgroundImage };
+    });
+    assert.strictEqual(look.color, "rgb(229, 233, 234)", "the face's ink " + look.ink);
+    assert.match(look.image, /linear-gradient\(rgb\(39, 44, 49\), rgb\(27, 31, 35\)\)/, "on the face's slate");
+    const around = await page.evaluate(() => {
+        const r = document.getElementById("winSizeList").getBoundingClientRect();
+        const s = document.getElementById("winSize").getBoundingClientRect();
+        return { x: r.left - 200, y: s.top - 20, width: r.width + 240, height: r.bottom - s.top + 40 };
+    });
+    assert.ok(around.width < 400, "the list is about as wide as the menu: " + (around.width - 240));
+    await screenshot(page, "size-list-100", { clip: around });
+    await page.click("#winSizeList [role=option]:nth-child(5)");
+    assert.strictEqual(await zoom(), "1.25");
+    assert.strictEqual(await page.inputValue("#winSize"), "1.25");
+    assert.strictEqual(await page.evaluate(() => localStorage.getItem("qirowin2.qiro-denoise-varn")), "1.25");
+    assert.deepStrictEqual((await state()).open, false);
+    assert.strictEqual((await state()).focus, "winSize", "focus goes back to the menu");
+
+    // Each row: keys pressed on the focused menu, then whether the list is open and the zoom.
+    const cases = [
+        [["Enter", "ArrowUp", "ArrowUp", "Enter"], false, "1"],
+        [[" ", "End", "ArrowUp", " "], false, "1.5"],
+        [["Alt+ArrowDown", "Home", "Escape"], false, "1.5"],
+        [["F4", "ArrowDown"], true, "1.5"],
+        [["Tab"], false, "1.5"],
+    ];
+    await page.focus("#winSize");
+    for (const [keys, open, want] of cases) {
+        for (const key of keys) await page.keyboard.press(key);
+        assert.deepStrictEqual([(await state()).open, await zoom()], [open, want], keys.join(" "));
+        if (open) await screenshot(page, "size-list-150");
+    }
+    await page.click("#winSize");
+    assert.strictEqual((await state()).open, true);
+    await page.mouse.click(200, 400);
+    assert.strictEqual((await state()).open, false, "a click elsewhere closes it");
+    assert.strictEqual(await zoom(), "1.5");
+    assert.deepStrictEqual(problems, []);
+    await context.close();
+});
+
 test("the canvas is drawn sharp at the face's scale", async () => {
     const { context, page } = await openFace(browser, { viewport: { width: 1400, height: 900 }, deviceScaleFactor: 2 });
     const size = () => page.evaluate(() => [document.getElementById("scene").width, document.getElementById("scene").height]);

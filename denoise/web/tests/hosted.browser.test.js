@@ -147,6 +147,19 @@ test("the face fits the window and the part of it that shows", async () => {
     await context.close();
 });
 
+test("inside the plug-in the size menu's own list asks for the window and stays inside it", async () => {
+    const { context, page, problems } = await hosted({ viewport: { width: 720, height: 448 } });
+    await page.click("#winSize");
+    const box = await page.locator("#winSizeList").boundingBox();
+    assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= 720 && box.y + box.height <= 448,
+        "the list is drawn inside the window: " + JSON.stringify(box));
+    await page.click("#winSizeList [role=option]:nth-child(5)");
+    assert.deepStrictEqual(await page.evaluate(() => window.qiroTest.sent("zoom")), [{ t: "zoom", v: 1.25 }]);
+    assert.strictEqual(await page.locator("#winSizeList").isVisible(), false);
+    assert.deepStrictEqual(problems, []);
+    await context.close();
+});
+
 test("the size menu asks the plug-in for a window once per change", async () => {
     const { context, page, problems } = await hosted({ viewport: { width: 900, height: 560 } });
     const zooms = () => page.evaluate(() => window.qiroTest.sent("zoom"));
