@@ -1,6 +1,7 @@
 #include "ParameterLayout.h"
 
 #include "Shared/vst3/QiroFx/NumberText.h"
+#include "Shared/vst3/QiroFx/ReadableText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,35 +49,6 @@ double leadingNumber(const juce::String& t)
     }
     const juce::String number(s.substr(0, end));
     return overflowsNumberReader(number) ? 0.0 : number.getDoubleValue();
-}
-
-bool isValidUtf8(const std::string& bytes)
-{
-    size_t i = 0;
-    while (i < bytes.size())
-    {
-        const auto b = (unsigned char) bytes[i];
-        int extra = 0;
-        uint32_t cp = 0, lowest = 0;
-        if (b < 0x80) { ++i; continue; }
-        if ((b & 0xE0) == 0xC0) { extra = 1; cp = b & 0x1Fu; lowest = 0x80; }
-        else if ((b & 0xF0) == 0xE0) { extra = 2; cp = b & 0x0Fu; lowest = 0x800; }
-        else if ((b & 0xF8) == 0xF0) { extra = 3; cp = b & 0x07u; lowest = 0x10000; }
-        else return false;
-        if (i + (size_t) extra >= bytes.size())
-            return false;
-        for (int k = 1; k <= extra; ++k)
-        {
-            const auto c = (unsigned char) bytes[i + (size_t) k];
-            if ((c & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (c & 0x3Fu);
-        }
-        if (cp < lowest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += (size_t) extra + 1;
-    }
-    return true;
 }
 
 enum class RangeForm { Linear, Log, Square };
@@ -164,7 +136,7 @@ juce::String normaliseText(const juce::String& text)
         high = high || c >= 128;
         bytes.push_back((char) (unsigned char) c);
     }
-    if (!high || !isValidUtf8(bytes))
+    if (!high || !isStrictUtf8(bytes.data(), bytes.size()))
         return text;
     return juce::String::fromUTF8(bytes.data(), (int) bytes.size());
 }

@@ -47,6 +47,21 @@ bool holdsUnreadableNumber(const juce::ValueTree& tree, juce::AudioProcessorValu
             return true;
     return false;
 }
+
+// A block may name the scale twice, and the tree keeps both: a save would replace or drop the
+// first and write the other, which the load did not read. The tree keeps the one it read.
+void keepOneScale(juce::ValueTree& tree)
+{
+    int count = 0;
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        count += tree.getPropertyName(i) == names().winScale ? 1 : 0;
+    if (count < 2)
+        return;
+    const auto read = tree.getProperty(names().winScale);
+    while (tree.hasProperty(names().winScale))
+        tree.removeProperty(names().winScale, nullptr);
+    tree.setProperty(names().winScale, read, nullptr);
+}
 } // namespace
 
 void ShellProcessor::getStateInformation(juce::MemoryBlock& dest)
@@ -78,6 +93,7 @@ void ShellProcessor::setStateInformation(const void* data, int size)
 
     setUiText(tree.getProperty(names().ui).toString());
 
+    keepOneScale(tree);
     if (tree.hasProperty(names().winScale))
     {
         const double scale = tree.getProperty(names().winScale);

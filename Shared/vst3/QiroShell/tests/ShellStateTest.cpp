@@ -323,3 +323,27 @@ TEST(ShellState, ScaleWrittenOnlyWhenPositive)
     EXPECT_EQ(s.processor.winScale.load(), 0.0);
     EXPECT_FALSE(xmlOf(save(s.processor))->hasAttribute("winScale"));
 }
+
+// A block naming the scale twice: the first is the one read, and the other is never written.
+TEST(ShellState, ScaleNamedTwiceIsReadAndWrittenOnce)
+{
+    const struct
+    {
+        const char* attributes;
+        double read;
+    } cases[] = {
+        { "winScale=\"\" winScale=\".0006\"", 0.0 },
+        { "winScale=\"1.25\" winScale=\"2\"", 1.25 },
+    };
+    for (const auto& c : cases)
+    {
+        Shell s;
+        load(s.processor, blockOf(paramXml("12", "4", "0", c.attributes)));
+        EXPECT_EQ(s.processor.winScale.load(), c.read) << c.attributes;
+        const auto saved = save(s.processor);
+        const auto xml = xmlOf(saved);
+        EXPECT_EQ(xml->getDoubleAttribute("winScale"), c.read) << c.attributes;
+        load(s.processor, saved);
+        EXPECT_TRUE(save(s.processor) == saved) << c.attributes;
+    }
+}
