@@ -204,6 +204,25 @@ TEST(ShellState, MissingParameterTakesItsDefault)
     EXPECT_FLOAT_EQ(s.get("bypass"), 0.0f);
 }
 
+// Values that read as no number, under the element the framework takes for a parameter's
+// (any element with the parameter's id, not only PARAM): each parameter takes its default.
+TEST(ShellState, ValuesThatAreNoNumberTakeTheDefault)
+{
+    const char* values[] = { "nan", "-nan", "NaN", "inf", "-inf", "1e999" };
+    for (const char* value : values)
+    {
+        SCOPED_TRACE(value);
+        Shell s;
+        s.set("reduction", 30.0f);
+        s.set("bypass", 1.0f);
+        load(s.processor, blockOf(juce::String("<QIROPLUGIN><A id=\"bypass\" value=\"") + value
+                                  + "\"/><PARAM id=\"reduction\" value=\"" + value + "\"/></QIROPLUGIN>"));
+        EXPECT_EQ(s.processor.stateSerial.load(), 1);
+        EXPECT_FLOAT_EQ(s.get("reduction"), 12.0f);
+        EXPECT_FLOAT_EQ(s.get("bypass"), 0.0f);
+    }
+}
+
 TEST(ShellState, OutOfRangeValuesAreLimited)
 {
     Shell s;
