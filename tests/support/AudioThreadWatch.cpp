@@ -1,4 +1,5 @@
 #include "AudioThreadWatch.h"
+#include "tests/support/Sanitized.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -7,17 +8,6 @@
 #include <dlfcn.h>
 #include <malloc.h>
 #include <pthread.h>
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QIRO_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define QIRO_SANITIZED 1
-#endif
-#endif
-#ifndef QIRO_SANITIZED
-#define QIRO_SANITIZED 0
-#endif
 
 namespace
 {

@@ -2,6 +2,7 @@
 // from a client that never reads, while the page's own requests and knob turns must still be
 // answered within 100 ms and the server's memory must not grow with the attack.
 #include "Shared/vst3/QiroBridge/BridgeLink.h"
+#include "tests/support/Sanitized.h"
 #include "TestClient.h"
 
 #include <gtest/gtest.h>
@@ -20,17 +21,6 @@ using namespace qiro::bridge;
 using bridgetest::TestClient;
 using bridgetest::get;
 using Clock = std::chrono::steady_clock;
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QIRO_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define QIRO_SANITIZED 1
-#endif
-#endif
-#ifndef QIRO_SANITIZED
-#define QIRO_SANITIZED 0
-#endif
 
 namespace
 {
