@@ -111,6 +111,8 @@
         select.setAttribute("aria-haspopup", "listbox");
         select.setAttribute("aria-controls", list.id);
         let active = 0;
+        // The menu's tooltip would come up over the open list.
+        let hint = "";
 
         function items() {
             return Array.from(list.children);
@@ -126,6 +128,7 @@
             if (list.hidden) return;
             list.hidden = true;
             select.setAttribute("aria-expanded", "false");
+            select.title = hint;
             if (refocus) select.focus();
         }
 
@@ -149,6 +152,8 @@
                 return item;
             }));
             list.hidden = false;
+            hint = select.title;
+            select.title = "";
             select.setAttribute("aria-expanded", "true");
             show(Math.max(0, SIZES.findIndex((size) => size.value === select.value)));
             list.focus();

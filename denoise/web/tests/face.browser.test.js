@@ -272,12 +272,13 @@ test("the size menu's own list, by mouse and by keyboard", async () => {
                 + (o.getAttribute("aria-selected") === "true" ? "*" : "") + (o.classList.contains("active") ? "<" : "")),
             focus: document.activeElement.id,
             expanded: document.getElementById("winSize").getAttribute("aria-expanded"),
+            tooltip: document.getElementById("winSize").title !== "",
         };
     });
     assert.strictEqual(await list.isVisible(), false);
     await page.click("#winSize");
     assert.deepStrictEqual(await state(), {
-        open: true, focus: "winSizeList", expanded: "true",
+        open: true, focus: "winSizeList", expanded: "true", tooltip: false,
         options: ["75 %", "90 %", "100 %*<", "110 %", "125 %", "150 %", "Fit"],
     });
     const look = await page.evaluate(() => {
@@ -300,6 +301,7 @@ test("the size menu's own list, by mouse and by keyboard", async () => {
     assert.strictEqual(await page.evaluate(() => localStorage.getItem("qirowin2.qiro-denoise-varn")), "1.25");
     assert.deepStrictEqual((await state()).open, false);
     assert.strictEqual((await state()).focus, "winSize", "focus goes back to the menu");
+    assert.strictEqual((await state()).tooltip, true, "the menu's tooltip is back once the list closes");
 
     // Each row: keys pressed on the focused menu, then whether the list is open and the zoom.
     const cases = [
