@@ -102,9 +102,17 @@ void ShellProcessor::setStateInformation(const void* data, int size)
 
     engine->restoreText(tree.getProperty(names().eng).toString());
 
+    // The framework sets each parameter from every element carrying its id, the last one
+    // winning, and from one without a value to its default. A value that reads as no number
+    // ("nan", "inf") would become the parameter's value as it is, out of every range: it counts
+    // as missing too.
+    for (auto child : tree)
+        if (auto* param = parameterTree.getParameter(child.getProperty(names().id).toString()))
+            if (child.hasProperty(names().value) && !std::isfinite((double) child.getProperty(names().value)))
+                child.setProperty(names().value, param->convertFrom0to1(param->getDefaultValue()), nullptr);
+
     // The framework leaves a parameter without a stored value where it was; a stored state
-    // means the default for it. A value that reads as no number ("nan", "inf") would become
-    // the parameter's value as it is, out of every range: it counts as missing.
+    // means the default for it.
     for (const auto& spec : descriptor.params)
     {
         auto* param = parameterTree.getParameter(spec.id);
@@ -117,7 +125,7 @@ void ShellProcessor::setStateInformation(const void* data, int size)
             child.setProperty(names().id, spec.id, nullptr);
             tree.appendChild(child, nullptr);
         }
-        if (!child.hasProperty(names().value) || !std::isfinite((double) child.getProperty(names().value)))
+        if (!child.hasProperty(names().value))
             child.setProperty(names().value, param->convertFrom0to1(param->getDefaultValue()), nullptr);
     }
 

@@ -215,8 +215,10 @@ TEST(ShellState, ValuesThatAreNoNumberTakeTheDefault)
         Shell s;
         s.set("reduction", 30.0f);
         s.set("bypass", 1.0f);
+        // The framework sets a parameter from every element with its id, the last one winning.
         load(s.processor, blockOf(juce::String("<QIROPLUGIN><A id=\"bypass\" value=\"") + value
-                                  + "\"/><PARAM id=\"reduction\" value=\"" + value + "\"/></QIROPLUGIN>"));
+                                  + "\"/><PARAM id=\"reduction\"/><PARAM id=\"reduction\" value=\"20\"/>"
+                                  + "<B id=\"reduction\" value=\"" + value + "\"/></QIROPLUGIN>"));
         EXPECT_EQ(s.processor.stateSerial.load(), 1);
         EXPECT_FLOAT_EQ(s.get("reduction"), 12.0f);
         EXPECT_FLOAT_EQ(s.get("bypass"), 0.0f);
