@@ -33,7 +33,7 @@ include_directories(SYSTEM ${QIRO_WINDOWS_DIR}/image-standins)
 
 include(cmake/QiroWarnings.cmake)
 include(cmake/QiroJuce.cmake)
-include(cmake/QiroMessageWindow.cmake)
+include(cmake/JucePatches.cmake)
 
 # What the layers' folders expect of the test set-up. The unit tests run in the Linux build:
 # here their targets exist only so that the folders configure, and are never built or run.

@@ -16,7 +16,7 @@
 #      pipe thread waited without end for the message thread to handle it, while the message
 #      thread waited without end for the pipe thread to stop. The thread now stops waiting once it
 #      is asked to stop, and a message handled after the web view is gone is dropped.
-include(${CMAKE_CURRENT_LIST_DIR}/QiroPatch.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/Patch.cmake)
 qiro_patch_read(juce_gui_extra "native/juce_linux_X11_WebBrowserComponent.cpp" source)
 
 qiro_patch(source

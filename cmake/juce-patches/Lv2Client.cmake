@@ -1,5 +1,5 @@
 # JUCE 7.0.5's LV2 plug-in client, patched at configure time from the installed module. Each edit
-# must match the installed source exactly once (cmake/QiroPatch.cmake), so a JUCE whose source
+# must match the installed source exactly once (cmake/juce-patches/Patch.cmake), so a JUCE whose source
 # moved stops the configure here instead of building an unpatched wrapper:
 #   1. every parameter gets a control input port with its range, default and unit, after the
 #      fixed ports, instead of a patch parameter: hosts that know only control ports (and lilv's
@@ -15,7 +15,7 @@
 #      plug-in with one program writes no preset for it (its "Program" property is undefined);
 #   5. the event ports are optional, and 6. so are the URID map, the options and bounded blocks:
 #      a host of audio and control ports alone (lilv's lv2apply) can run it.
-include(${CMAKE_CURRENT_LIST_DIR}/QiroPatch.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/Patch.cmake)
 qiro_patch_read(juce_audio_plugin_client "LV2/juce_LV2_Client.cpp" source)
 
 # 1. Port numbering and connection.

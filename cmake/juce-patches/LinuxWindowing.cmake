@@ -6,7 +6,7 @@
 # paint is in flight, the back buffer is released and nobody listens for the display's frames,
 # and is back at the full rate as soon as a repaint is asked for (a listener added meanwhile is
 # seen at the next slow tick).
-include(${CMAKE_CURRENT_LIST_DIR}/QiroPatch.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/Patch.cmake)
 qiro_patch_read(juce_gui_basics "native/juce_linux_Windowing.cpp" source)
 
 qiro_patch(source

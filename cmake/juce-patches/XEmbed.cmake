@@ -7,7 +7,7 @@
 #      ancestor places the window again;
 #   2. a resize of the embedded window that arrives just before the window closes queued a call
 #      on the closed component, which then ran on freed memory. The call checks it is still there.
-include(${CMAKE_CURRENT_LIST_DIR}/QiroPatch.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/Patch.cmake)
 qiro_patch_read(juce_gui_extra "native/juce_linux_XEmbedComponent.cpp" source)
 
 qiro_patch(source

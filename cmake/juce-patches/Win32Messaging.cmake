@@ -4,7 +4,7 @@
 # window's close had quit the program: the quit was never delivered and the program ran on.
 # Patched at configure time from the installed module, the edit checked as for the web view: the
 # hidden window ignores WM_CLOSE, and the program's own windows handle theirs as before.
-include(${CMAKE_CURRENT_LIST_DIR}/QiroPatch.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/Patch.cmake)
 qiro_patch_read(juce_events "native/juce_win32_Messaging.cpp" source)
 
 qiro_patch(source

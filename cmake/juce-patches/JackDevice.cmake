@@ -3,7 +3,7 @@
 # user made are gone with it. Patched at configure time from the installed module, each edit
 # checked as for the web view: the device hands out its client, and juce_getJackClientOfDevice
 # finds it behind an AudioIODevice (null for any other kind of device, and once the server went).
-include(${CMAKE_CURRENT_LIST_DIR}/QiroPatch.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/Patch.cmake)
 qiro_patch_read(juce_audio_devices "native/juce_linux_JackAudio.cpp" source)
 
 qiro_patch(source
