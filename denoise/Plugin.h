@@ -14,10 +14,10 @@ namespace denoise
 // parameter specs, in engine order.
 std::vector<qiro::ParamSpec> engineSettings();
 
-// This edition's map from the three host parameters to the ten settings.
+// The Varn edition's map from its three host parameters to the ten settings.
 qiro::SettingMap editionMap();
 
-// The product's engine: the denoiser behind the adapter, with the edition's map.
+// The Varn edition's engine: the denoiser behind the adapter, with that map.
 std::unique_ptr<qiro::Engine> createEngine();
 
 } // namespace denoise

@@ -110,9 +110,19 @@ function ambrelDenoiseMath() {
         }
     }
 
+    // The twin's state from engine values by setting id, as the plug-in holds them: a choice as
+    // its index, the switch as 0 or 1.
+    function stateOf(values) {
+        const state = Object.assign({}, values);
+        if ("mode" in values) state.mode = MODES[values.mode];
+        if ("quality" in values) state.quality = Object.keys(QUALITY)[values.quality];
+        if ("bypass" in values) state.bypass = !!values.bypass;
+        return state;
+    }
+
     return {
         MODES, QUALITY, PROFN, BANDS, rateMul, sizeFor, bandHz, refDb, keepAt, depthAt, smoothTau,
-        checkProfile, packProfile, profileAt, resample, levelOfPower, roundLevel,
+        checkProfile, packProfile, profileAt, resample, levelOfPower, roundLevel, stateOf,
     };
 }
 

@@ -552,11 +552,23 @@
         return { x, y, w: Math.ceil((at.x + 4 * HOUSE_SCALE) * ratio) - x, h: Math.ceil((at.y - 3 * HOUSE_SCALE) * ratio) - y };
     }
 
-    const PARAMS = [
-        { id: "reduction", label: "Reduction", min: 0, max: 40, def: 12, fmt: (x) => x.toFixed(1) + " dB" },
-        { id: "threshold", label: "Sensitivity", min: -12, max: 18, def: 4,
-            fmt: (x) => (x >= 0 ? "+" : "") + x.toFixed(1) + " dB" },
-    ];
+    // The knobs: the edition's host parameters that this face turns, each with its reading.
+    const KNOB_TEXT = {
+        reduction: (x) => x.toFixed(1) + " dB",
+        threshold: (x) => (x >= 0 ? "+" : "") + x.toFixed(1) + " dB",
+    };
+
+    function knobParams(edition) {
+        return edition.params.filter((p) => KNOB_TEXT[p.id])
+            .map((p) => ({ id: p.id, label: p.label, min: p.min, max: p.max, def: p.def, fmt: KNOB_TEXT[p.id] }));
+    }
+
+    // The engine values the preview runs with: the edition's held ones and the face's own.
+    function engineValues(edition, v) {
+        const values = Object.assign({}, edition.held);
+        for (const p of edition.params) values[p.id] = v[p.id];
+        return values;
+    }
 
     function addReading(controls) {
         const reading = document.createElement("div");
@@ -676,14 +688,11 @@
         const Ambrel = window.Ambrel;
         if (k.HOST || !Ambrel || typeof Ambrel.preview !== "function") return null;
         const byId = (id) => document.getElementById(id);
+        const twinState = window.ambrelDenoiseMath().stateOf;
         let preview = null;
         const postState = () => preview && preview.post({
             type: "state",
-            state: {
-                mode: "adaptive", quality: "balanced", smoothing: 50, release: 120, tilt: 0, mix: 100, out: 0,
-                learn: false, listen: false,
-                reduction: k.v.reduction, threshold: k.v.threshold, bypass: !!k.v.bypass,
-            },
+            state: Object.assign(twinState(engineValues(window.DenoiseEdition, k.v)), { learn: false, listen: false }),
         });
         preview = Ambrel.preview({
             code: "const B=(" + window.ambrelWorkletBase + ")();const M=(" + window.ambrelDenoiseMath
@@ -779,7 +788,7 @@
             tagline: "Adaptive noise reduction \u00b7 Varn",
             full: "Ambrel Denoise: learns the noise, keeps the performance; learned profiles, tilt, presets",
             preview: "Preview: press Play to hear it",
-            params: PARAMS,
+            params: knobParams(window.DenoiseEdition),
             onChange: () => {
                 if (preview) preview.postState();
                 briskUntil = performance.now() + BRISK_FOR_MS;

@@ -126,7 +126,7 @@ void steadyCrossfade(juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<f
 ShellProcessor::ShellProcessor(std::function<PluginDescriptor()> makeDescriptor)
     : juce::AudioProcessor(makeBuses(makeDescriptor ? makeDescriptor() : PluginDescriptor())),
       descriptor(makeDescriptor ? makeDescriptor() : PluginDescriptor()),
-      parameterTree(*this, nullptr, "QIROPLUGIN", makeParameterLayout(descriptor))
+      parameterTree(*this, nullptr, juce::Identifier(descriptor.stateType), makeParameterLayout(descriptor))
 {
     for (const auto& spec : descriptor.params)
         rawValues.push_back(parameterTree.getRawParameterValue(spec.id));
@@ -139,6 +139,8 @@ ShellProcessor::ShellProcessor(std::function<PluginDescriptor()> makeDescriptor)
     startTimer(50);
 }
 
+ShellProcessor::ShellProcessor(const PluginDescriptor& d) : ShellProcessor([d] { return d; }) {}
+
 ShellProcessor::~ShellProcessor()
 {
     stopTimer();
@@ -146,7 +148,7 @@ ShellProcessor::~ShellProcessor()
 
 const juce::String ShellProcessor::getName() const
 {
-    return JucePlugin_Name;
+    return descriptor.name;
 }
 
 void ShellProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)

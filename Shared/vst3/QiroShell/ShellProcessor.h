@@ -24,6 +24,7 @@ public:
     ShellProcessor();
     // Any descriptor; called twice, once for the buses and once to keep.
     explicit ShellProcessor(std::function<PluginDescriptor()> makeDescriptor);
+    explicit ShellProcessor(const PluginDescriptor& descriptor);
     ~ShellProcessor() override;
 
     const juce::String getName() const override;
