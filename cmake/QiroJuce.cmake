@@ -20,6 +20,21 @@ function(qiro_add_layer name)
     qiro_strict_warnings(${L_SOURCES})
 endfunction()
 
+# qiro_layer_sources(out layer): the code files a layer's folder lists for it, as full paths
+# (what set_property(SOURCE ... TARGET_DIRECTORY layer) needs from another folder).
+function(qiro_layer_sources out layer)
+    get_target_property(dir ${layer} SOURCE_DIR)
+    get_target_property(sources ${layer} SOURCES)
+    set(files)
+    foreach(source ${sources})
+        if(source MATCHES "\\.(cpp|c)$" AND NOT source MATCHES "\\$<")
+            cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir} OUTPUT_VARIABLE file)
+            list(APPEND files ${file})
+        endif()
+    endforeach()
+    set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
 # qiro_juce_sources(out module...): the code files of JUCE modules as the build compiles them
 # (the patched copies where a module is patched).
 function(qiro_juce_sources out)

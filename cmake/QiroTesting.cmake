@@ -1,5 +1,28 @@
-find_package(GTest CONFIG REQUIRED)
+# The unit tests, page tests, benchmarks and fuzzers run in the Linux builds. The Windows build
+# proves its deliverables under Wine (apps/tests/windows), with GoogleTest built for the target
+# from Debian's sources for the host test.
+if(WIN32)
+    set(QIRO_UNIT_TESTS OFF)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+else()
+    set(QIRO_UNIT_TESTS ON)
+    find_package(GTest CONFIG REQUIRED)
+endif()
 include(GoogleTest)
+
+# qiro_add_unit_tests([folder]): the calling folder's tests/ (or the folder given), in the builds
+# that run the unit tests.
+function(qiro_add_unit_tests)
+    set(folder tests)
+    if(ARGC)
+        set(folder ${ARGV0})
+    endif()
+    if(QIRO_UNIT_TESTS)
+        add_subdirectory(${folder})
+    endif()
+endfunction()
 
 # qiro_add_test(name SOURCES a.cpp b.cpp LINKS layer... [LABELS l1 l2] [NO_MAIN])
 # A test program links the layer it tests (LINKS) and nothing above it. Tests run with a JUCE
