@@ -166,9 +166,9 @@ private:
             inlineValue = arg.fromFirstOccurrenceOf("=", false, false);
 
         auto& o = result.options;
-        if (const auto* field = findOption(SWITCHES, name))
+        if (const auto* flag = findOption(SWITCHES, name))
         {
-            o.*(*field) = true;
+            o.*(*flag) = true;
             if (inlineValue)
                 fail("option " + name + " takes no value");
         }
@@ -177,8 +177,8 @@ private:
             if (auto v = number(name, inlineValue, option->range))
                 option->store(o, *v);
         }
-        else if (const auto* field = findOption(FILE_OPTIONS, name))
-            o.*(*field) = value(name, inlineValue).value_or(juce::String());
+        else if (const auto* file = findOption(FILE_OPTIONS, name))
+            o.*(*file) = value(name, inlineValue).value_or(juce::String());
         else if (name == "--demo")
             takeDemo(inlineValue);
         else if (name == "--quality")
