@@ -53,13 +53,13 @@ for line in open(sys.argv[1]):
     f = next(csv.reader([line]))
     side, name, us = f[0], f[2], float(f[5])
     rows.setdefault((name, side), []).append(us)
-print(f"{'case':<18}{'build':<6}{'min us':>9}{'median':>9}{'max':>9}")
+print(f"{'case':<20}{'build':<6}{'min us':>9}{'median':>9}{'max':>9}")
 for name in sorted({n for n, _ in rows}, key=lambda n: (int(n.split('/')[2]), int(n.split('/')[1]))):
     for side in ("old", "new"):
         v = rows[(name, side)]
-        print(f"{name:<18}{side:<6}{min(v):9.2f}{statistics.median(v):9.2f}{max(v):9.2f}")
+        print(f"{name:<20}{side:<6}{min(v):9.2f}{statistics.median(v):9.2f}{max(v):9.2f}")
     o, n = statistics.median(rows[(name, 'old')]), statistics.median(rows[(name, 'new')])
-    print(f"{'':<18}{'ratio':<6}{o / n:9.2f}x (median)")
+    print(f"{'':<20}{'ratio':<6}{o / n:9.2f}x (median)")
 PY
 rm -f "$out/times.$$"
 

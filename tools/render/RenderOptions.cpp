@@ -48,31 +48,83 @@ struct NumberRange
     double lo, hi;
     bool whole = false;     // whole numbers only
 };
-constexpr NumberRange REDUCTION_RANGE { RenderOptions::MIN_REDUCTION, RenderOptions::MAX_REDUCTION };
-constexpr NumberRange SENSITIVITY_RANGE { RenderOptions::MIN_SENSITIVITY, RenderOptions::MAX_SENSITIVITY };
-constexpr NumberRange BLOCK_RANGE { RenderOptions::MIN_BLOCK, RenderOptions::MAX_BLOCK, true };
-constexpr NumberRange JOBS_RANGE { 1, RenderOptions::MAX_JOBS, true };
 
 juce::String describeRange(const NumberRange& range)
 {
     return juce::String(range.lo) + " to " + juce::String(range.hi);
 }
 
-// The engine settings the renderer opens up, by option name; ranges and defaults come from the
-// engine's settings table.
-struct EngineOption
-{
-    const char* name;
-    int setting;
-};
-constexpr EngineOption ENGINE_OPTIONS[] = {
-    { "--smoothing", denoise::SMOOTHING }, { "--release", denoise::RELEASE }, { "--tilt", denoise::TILT },
-    { "--mix", denoise::MIX },             { "--out", denoise::OUT },
-};
-
 const qiro::SettingInfo& settingSpec(int setting)
 {
     return denoise::SETTINGS[(size_t) setting];
+}
+
+constexpr NumberRange settingRange(int setting)
+{
+    return { denoise::SETTINGS[(size_t) setting].min, denoise::SETTINGS[(size_t) setting].max };
+}
+
+template <int Setting>
+void storeSetting(RenderOptions& o, double v)
+{
+    o.engineValues[Setting] = (float) v;
+}
+
+// The options read the same way, by kind, each with its names (alias: a second name, or
+// nullptr) and where its value goes.
+template <typename Target>
+struct Named
+{
+    const char* name;
+    const char* alias;
+    Target target;
+};
+
+struct NumberTarget
+{
+    NumberRange range;
+    void (*store)(RenderOptions&, double);
+};
+constexpr Named<NumberTarget> NUMBER_OPTIONS[] = {
+    { "--reduction", nullptr, { { RenderOptions::MIN_REDUCTION, RenderOptions::MAX_REDUCTION },
+                                [](RenderOptions& o, double v) { o.reduction = v; } } },
+    { "--sensitivity", nullptr, { { RenderOptions::MIN_SENSITIVITY, RenderOptions::MAX_SENSITIVITY },
+                                  [](RenderOptions& o, double v) { o.sensitivity = v; } } },
+    { "--block", nullptr, { { RenderOptions::MIN_BLOCK, RenderOptions::MAX_BLOCK, true },
+                            [](RenderOptions& o, double v) { o.blockSize = (int) v; } } },
+    { "-j", "--jobs", { { 1, RenderOptions::MAX_JOBS, true }, [](RenderOptions& o, double v) { o.jobs = (int) v; } } },
+    // The engine settings the renderer opens up, in their ranges from the engine's table.
+    { "--smoothing", nullptr, { settingRange(denoise::SMOOTHING), storeSetting<denoise::SMOOTHING> } },
+    { "--release", nullptr, { settingRange(denoise::RELEASE), storeSetting<denoise::RELEASE> } },
+    { "--tilt", nullptr, { settingRange(denoise::TILT), storeSetting<denoise::TILT> } },
+    { "--mix", nullptr, { settingRange(denoise::MIX), storeSetting<denoise::MIX> } },
+    { "--out", nullptr, { settingRange(denoise::OUT), storeSetting<denoise::OUT> } },
+};
+
+constexpr Named<juce::String RenderOptions::*> FILE_OPTIONS[] = {
+    { "--state", nullptr, &RenderOptions::stateIn },
+    { "--save-state", nullptr, &RenderOptions::stateOut },
+    { "--learn-file", nullptr, &RenderOptions::learnFile },
+    { "--profile", nullptr, &RenderOptions::profileIn },
+    { "--save-profile", nullptr, &RenderOptions::profileOut },
+    { "-o", "--output-dir", &RenderOptions::outputDir },
+};
+
+constexpr Named<bool RenderOptions::*> SWITCHES[] = {
+    { "--help", "-h", &RenderOptions::help },
+    { "--bypass", nullptr, &RenderOptions::bypass },
+    { "--listen", nullptr, &RenderOptions::listen },
+    { "--warm-up", nullptr, &RenderOptions::warmUp },
+    { "--json", nullptr, &RenderOptions::json },
+};
+
+template <typename Target, size_t N>
+const Target* findOption(const Named<Target> (&table)[N], const juce::String& name)
+{
+    for (const auto& option : table)
+        if (name == option.name || (option.alias != nullptr && name == option.alias))
+            return &option.target;
+    return nullptr;
 }
 
 class Parser
@@ -114,70 +166,32 @@ private:
             inlineValue = arg.fromFirstOccurrenceOf("=", false, false);
 
         auto& o = result.options;
-        if (name == "--help" || name == "-h")
-            o.help = true;
-        else if (name == "--bypass")
-            o.bypass = true;
+        if (const auto* flag = findOption(SWITCHES, name))
+        {
+            o.*(*flag) = true;
+            if (inlineValue)
+                fail("option " + name + " takes no value");
+        }
+        else if (const auto* option = findOption(NUMBER_OPTIONS, name))
+        {
+            if (auto v = number(name, inlineValue, option->range))
+                option->store(o, *v);
+        }
+        else if (const auto* file = findOption(FILE_OPTIONS, name))
+            o.*(*file) = value(name, inlineValue).value_or(juce::String());
         else if (name == "--demo")
             takeDemo(inlineValue);
-        else if (name == "--reduction")
-            o.reduction = number(name, inlineValue, REDUCTION_RANGE);
-        else if (name == "--sensitivity")
-            o.sensitivity = number(name, inlineValue, SENSITIVITY_RANGE);
-        else if (name == "--block")
-            takeWhole(o.blockSize, name, inlineValue, BLOCK_RANGE);
-        else if (name == "--state")
-            o.stateIn = fileValue(name, inlineValue);
-        else if (name == "--save-state")
-            o.stateOut = fileValue(name, inlineValue);
-        else if (const auto* option = engineOption(name))
-            takeSetting(name, inlineValue, option->setting);
         else if (name == "--quality")
             takeQuality(name, inlineValue);
-        else if (name == "--listen")
-            o.listen = true;
         else if (name == "--learn-from")
             takeLearnRange(name, inlineValue);
-        else if (name == "--learn-file")
-            o.learnFile = fileValue(name, inlineValue);
-        else if (name == "--profile")
-            o.profileIn = fileValue(name, inlineValue);
-        else if (name == "--save-profile")
-            o.profileOut = fileValue(name, inlineValue);
-        else if (name == "--warm-up")
-            o.warmUp = true;
-        else if (name == "-o" || name == "--output-dir")
-            o.outputDir = fileValue(name, inlineValue);
-        else if (name == "-j" || name == "--jobs")
-            takeWhole(o.jobs, name, inlineValue, JOBS_RANGE);
-        else if (name == "--json")
-            o.json = true;
         else
-            return fail("unknown option '" + arg + "' (see --help)");
-
-        static const juce::StringArray switches { "--help", "-h", "--bypass", "--listen", "--warm-up", "--json" };
-        if (inlineValue && switches.contains(name))
-            fail("option " + name + " takes no value");
+            fail("unknown option '" + arg + "' (see --help)");
     }
 
     void takePositional(const juce::String& arg)
     {
         positionals.add(arg);
-    }
-
-    static const EngineOption* engineOption(const juce::String& name)
-    {
-        for (const auto& option : ENGINE_OPTIONS)
-            if (name == option.name)
-                return &option;
-        return nullptr;
-    }
-
-    void takeSetting(const juce::String& name, const std::optional<juce::String>& inlineValue, int setting)
-    {
-        const auto& spec = settingSpec(setting);
-        if (auto v = number(name, inlineValue, { spec.min, spec.max }))
-            result.options.engineValues[setting] = (float) *v;
     }
 
     void takeQuality(const juce::String& name, const std::optional<juce::String>& inlineValue)
@@ -260,18 +274,6 @@ private:
             return std::nullopt;
         }
         return v;
-    }
-
-    void takeWhole(int& into, const juce::String& name, const std::optional<juce::String>& inlineValue,
-                   const NumberRange& range)
-    {
-        if (auto v = number(name, inlineValue, range))
-            into = (int) *v;
-    }
-
-    juce::String fileValue(const juce::String& name, const std::optional<juce::String>& inlineValue)
-    {
-        return value(name, inlineValue).value_or(juce::String());
     }
 
     void checkWhole()

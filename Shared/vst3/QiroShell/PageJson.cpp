@@ -48,13 +48,12 @@ private:
 
     bool object(int depth)
     {
-        return list(depth, '}', [&] {
-            if (p == end || *p != '"' || !string())
+        return list(depth, "}", [&] {
+            if (!string())
                 return false;
             skipSpace();
-            if (p == end || *p != ':')
+            if (!take(":"))
                 return false;
-            ++p;
             skipSpace();
             return value(depth);
         });
@@ -62,38 +61,37 @@ private:
 
     bool array(int depth)
     {
-        return list(depth, ']', [&] { return value(depth); });
+        return list(depth, "]", [&] { return value(depth); });
     }
 
     // The bracketed, comma-separated run of items an object or an array is, from its opening
     // bracket to past `close`; item() reads one from where it starts.
     template <typename Item>
-    bool list(int depth, char close, Item item)
+    bool list(int depth, std::string_view close, Item item)
     {
         if (depth > maxDepth)
             return false;
         ++p;
         skipSpace();
-        if (p != end && *p == close)
-            return ++p, true;
+        if (take(close))
+            return true;
         for (;;)
         {
             skipSpace();
             if (!item())
                 return false;
             skipSpace();
-            if (p == end)
-                return false;
-            if (*p == close)
-                return ++p, true;
-            if (*p++ != ',')
+            if (take(close))
+                return true;
+            if (!take(","))
                 return false;
         }
     }
 
     bool string()
     {
-        ++p;
+        if (!take("\""))
+            return false;
         while (p != end)
         {
             const auto c = (unsigned char) *p++;
@@ -101,18 +99,7 @@ private:
                 return true;
             if (c < 0x20)
                 return false;
-            if (c != '\\')
-                continue;
-            if (p == end)
-                return false;
-            const char e = *p++;
-            if (e == 'u')
-            {
-                for (int i = 0; i < 4; ++i, ++p)
-                    if (p == end || !std::isxdigit((unsigned char) *p))
-                        return false;
-            }
-            else if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos)
+            if (c == '\\' && !(take("u") ? run(isHexDigit, 4) == 4 : take("\"\\/bfnrt")))
                 return false;
         }
         return false;
@@ -122,41 +109,48 @@ private:
     // mantissa and 9 in the exponent, which the reader adds up in an int.
     bool number()
     {
-        if (p != end && *p == '-')
-            ++p;
-        if (p == end || !json::isDigit(*p))
+        take("-");
+        if (p != end && *p == '0' && p + 1 != end && json::isDigit(p[1]))
             return false;
-        if (*p == '0' && p + 1 != end && json::isDigit(p[1]))
+        if (!digits(MAX_MANTISSA_DIGITS))
             return false;
-        if (!digits())
+        if (take(".") && !digits(MAX_MANTISSA_DIGITS))
             return false;
-        if (p != end && *p == '.')
-        {
-            ++p;
-            if (!digits())
-                return false;
-        }
-        if (p != end && (*p == 'e' || *p == 'E'))
-        {
-            ++p;
-            if (p != end && (*p == '+' || *p == '-'))
-                ++p;
-            if (!digits(MAX_EXPONENT_DIGITS))
-                return false;
-        }
-        return true;
+        if (!take("eE"))
+            return true;
+        take("+-");
+        return digits(MAX_EXPONENT_DIGITS);
     }
 
-    bool digits(int most = MAX_MANTISSA_DIGITS)
+    // A run of one to `most` digits; a longer run is refused.
+    bool digits(int most)
     {
-        int n = 0;
-        while (p != end && json::isDigit(*p))
-            ++p, ++n;
+        const int n = run(json::isDigit, most + 1);
         return n > 0 && n <= most;
     }
 
     static constexpr int MAX_MANTISSA_DIGITS = 18;
     static constexpr int MAX_EXPONENT_DIGITS = 9;
+
+    static bool isHexDigit(char c) { return std::isxdigit((unsigned char) c) != 0; }
+
+    // Past the next byte when it is one of `bytes`.
+    bool take(std::string_view bytes)
+    {
+        if (p == end || bytes.find(*p) == std::string_view::npos)
+            return false;
+        ++p;
+        return true;
+    }
+
+    // Past at most `most` bytes of a kind; how many there were.
+    int run(bool (*isOfKind)(char), int most)
+    {
+        int n = 0;
+        for (; n < most && p != end && isOfKind(*p); ++n)
+            ++p;
+        return n;
+    }
 
     bool word(const char* w)
     {
