@@ -13,6 +13,7 @@
 #include "NoiseProfile.h"
 #include "Renderer.h"
 
+#include "denoise/Edition.h"
 #include "denoise/FullPresets.h"
 #include "denoise/engine/Settings.h"
 
@@ -400,14 +401,12 @@ std::array<float, denoise::NUM_SETTINGS> presetValues(const char* presetName)
     return denoise::defaultValues();
 }
 
-// Each preset on its own material, against the engine's defaults (adaptive tracking) and the
-// Varn edition's values (its held settings with its defaults).
+// Each preset on its own material, against the Varn edition's values (its held settings with
+// its defaults), without and with a learned profile (a preset's Learned mode tracks the noise
+// by itself until one is learned).
 void printPresetTables()
 {
-    auto varn = denoise::defaultValues();
-    varn[denoise::MODE] = 1.0f;
-    auto engineDefaults = denoise::defaultValues();
-    engineDefaults[denoise::MODE] = 1.0f;
+    const auto varn = denoise::varnEdition().values;
     for (const auto& kind : kinds())
     {
         const auto m = materialOf(kind);

@@ -4,11 +4,9 @@
 #include "HostParameters.h"
 #include "Renderer.h"
 
-#include "Shared/vst3/QiroFx/VarnEngine.h"
 #include "Shared/vst3/QiroShell/ShellProcessor.h"
+#include "denoise/Edition.h"
 #include "denoise/FullPresets.h"
-#include "denoise/Plugin.h"
-#include "denoise/engine/DenoiseEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -22,23 +20,9 @@ namespace
 
 constexpr double FS = 48000.0;
 
-// Every engine setting as a host parameter, in engine order, with the factory presets.
-std::unique_ptr<ShellProcessor> everySettingShown()
+std::unique_ptr<ShellProcessor> fullEdition()
 {
-    return std::make_unique<ShellProcessor>([] {
-        auto d = qiro::describe();
-        d.params = denoise::engineSettings();
-        d.presets = denoise::factoryPresets();
-        d.createEngine = [] {
-            auto map = denoise::editionMap();
-            map.rules.clear();
-            for (int i = 0; i < denoise::NUM_SETTINGS; ++i)
-                map.add(i, i);
-            return std::unique_ptr<qiro::Engine>(
-                std::make_unique<qiro::VarnEngine>(std::move(map), std::make_unique<denoise::Engine>()));
-        };
-        return d;
-    });
+    return std::make_unique<ShellProcessor>(denoise::describe(denoise::fullEdition()));
 }
 
 // The renderer's way to the same settings: the shown ones through the host, the rest held.
@@ -103,7 +87,7 @@ TEST(FactoryPresets, EachProgramSoundsAsTheRendererWithItsSettings)
     for (int i = 0; i < (int) presets.size(); ++i)
     {
         SCOPED_TRACE(presets[(size_t) i].name);
-        auto program = everySettingShown();
+        auto program = fullEdition();
         // Something else first, so that the program has to move every setting it holds.
         program->setCurrentProgram((i + 1) % (int) presets.size());
         program->setCurrentProgram(i);
@@ -120,13 +104,24 @@ TEST(FactoryPresets, EachProgramSoundsAsTheRendererWithItsSettings)
     }
 }
 
+// The full edition lists its programs in the table's order; the Varn edition keeps its one.
+TEST(FactoryPresets, OnlyTheFullEditionHasThem)
+{
+    const auto full = denoise::describe(denoise::fullEdition());
+    ASSERT_EQ(full.presets.size(), denoise::fullPresets().size());
+    for (size_t i = 0; i < full.presets.size(); ++i)
+        EXPECT_EQ(full.presets[i].name, juce::String(denoise::fullPresets()[i].name));
+    EXPECT_TRUE(denoise::describe(denoise::varnEdition()).presets.empty());
+    EXPECT_TRUE(qiro::describe().presets.empty());
+}
+
 // The table is the whole of each program: every value inside its setting's range, Bypass off,
-// the first program the engine's defaults but where the measurements moved them, and no two
-// programs alike.
+// the first program the full edition's defaults, and no two programs alike.
 TEST(FactoryPresets, TableHoldsDistinctProgramsInsideTheRanges)
 {
     const auto& presets = denoise::fullPresets();
     EXPECT_STREQ(presets[0].name, "Default");
+    EXPECT_EQ(presets[0].values, denoise::fullEdition().values);
     for (size_t p = 0; p < presets.size(); ++p)
     {
         SCOPED_TRACE(presets[p].name);
