@@ -3,6 +3,7 @@
 #include "EngineEdition.h"
 #include "HostParameters.h"
 #include "Renderer.h"
+#include "SameSamples.h"
 
 #include "Shared/vst3/QiroShell/ShellProcessor.h"
 #include "denoise/Edition.h"
@@ -11,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 namespace qiro::render
 {
@@ -69,15 +69,7 @@ juce::AudioBuffer<float> noisyTone()
     return b;
 }
 
-bool identical(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp(a.getReadPointer(c), b.getReadPointer(c), sizeof(float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-    return true;
-}
+using test::identical;
 
 TEST(FactoryPresets, EachProgramSoundsAsTheRendererWithItsSettings)
 {
@@ -131,7 +123,9 @@ TEST(FactoryPresets, TableHoldsDistinctProgramsInsideTheRanges)
             const float v = presets[p].values[(size_t) s];
             EXPECT_TRUE(v >= setting.min && v <= setting.max) << setting.id;
             if (setting.kind != qiro::ParamKind::Float)
+            {
                 EXPECT_EQ(v, std::round(v)) << setting.id;
+            }
         }
         EXPECT_EQ(presets[p].values[denoise::BYPASS], 0.0f);
         for (size_t q = 0; q < p; ++q)
