@@ -2,16 +2,26 @@
 // whose clean signal is known: speech-like and music-like signals in white, pink and tape-like
 // noise at 0, 10 and 20 dB. Prints a Markdown table (improvement in dB, output SNR minus input
 // SNR over the whole file, the output aligned to the input as the renderer writes it).
+//
+// Then the factory presets, each on the material it is made for, against the engine's defaults,
+// as improvement in scale-invariant SDR (which a level change such as OUTPUT does not move).
+// `snr_table --tune KIND` searches the settings for one kind of material (default, music, room,
+// tape, rescue), one setting at a time over a grid, and prints the best it finds for adaptive
+// tracking and for a learned profile; `snr_table --presets` prints the presets' tables alone.
 #include "EngineEdition.h"
 #include "HostParameters.h"
 #include "NoiseProfile.h"
 #include "Renderer.h"
 
+#include "denoise/Edition.h"
+#include "denoise/FullPresets.h"
 #include "denoise/engine/Settings.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
+#include <string>
 
 namespace
 {
@@ -102,14 +112,17 @@ Signal musicLike(std::mt19937& rng)
     return s;
 }
 
-enum class Noise { white, pink, tape };
-const char* name(Noise n) { return n == Noise::white ? "white" : n == Noise::pink ? "pink" : "tape-like"; }
+enum class Noise { white, pink, tape, room };
+const char* name(Noise n)
+{
+    return n == Noise::white ? "white" : n == Noise::pink ? "pink" : n == Noise::tape ? "tape-like" : "room tone";
+}
 
 Signal noise(Noise kind, size_t length, std::mt19937& rng)
 {
     std::normal_distribution<double> g(0.0, 1.0);
     Signal s(length);
-    double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0, hp = 0, last = 0;
+    double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0, hp = 0, last = 0, rumble = 0, air = 0;
     for (size_t i = 0; i < length; ++i)
     {
         const double w = g(rng);
@@ -123,7 +136,15 @@ Signal noise(Noise kind, size_t length, std::mt19937& rng)
         hp = 0.75 * (hp + w - last);
         last = w;
         const double tape = (0.25 * pink + hp) * (1.0 + 0.12 * std::sin(2.0 * PI * 0.7 * (double) i / FS));
-        s[i] = kind == Noise::white ? w : kind == Noise::pink ? pink : tape;
+        // Room: the rumble of ventilation (white noise, integrated with a leak), a dull pinkish
+        // air above it, and a faint mains hum with two harmonics.
+        rumble = 0.997 * rumble + 0.08 * w;
+        air += 0.35 * (pink - air);
+        const double t = (double) i / FS;
+        const double hum = 0.05 * (std::sin(2.0 * PI * 50.0 * t) + 0.5 * std::sin(2.0 * PI * 100.0 * t)
+                                   + 0.3 * std::sin(2.0 * PI * 150.0 * t));
+        const double room = rumble + 0.5 * air + hum;
+        s[i] = kind == Noise::white ? w : kind == Noise::pink ? pink : kind == Noise::tape ? tape : room;
     }
     return s;
 }
@@ -143,7 +164,20 @@ struct Setting
     double sensitivity = 4.0;
     bool warmUp = false;
     bool learned = false;
+    double reduction = 12.0;
 };
+
+// Every engine setting from a list of engine values; a learned Noise mode learns the profile.
+Setting settingOf(const char* label, const std::array<float, denoise::NUM_SETTINGS>& v)
+{
+    Setting s { label, {} };
+    for (int i = 0; i < denoise::NUM_SETTINGS; ++i)
+        s.values[i] = v[(size_t) i];
+    s.reduction = v[denoise::REDUCTION];
+    s.sensitivity = v[denoise::THRESHOLD];
+    s.learned = v[denoise::MODE] < 0.5f;
+    return s;
+}
 
 juce::AudioBuffer<float> process(const Setting& setting, const juce::AudioBuffer<float>& input,
                                  const juce::AudioBuffer<float>& noiseAlone)
@@ -153,6 +187,7 @@ juce::AudioBuffer<float> process(const Setting& setting, const juce::AudioBuffer
         values[denoise::MODE] = 0.0f;
     auto processor = qiro::render::makeProductProcessor(values);
     juce::String error;
+    qiro::render::setHostParameter(*processor, denoise::SETTINGS[denoise::REDUCTION].id, setting.reduction, error);
     qiro::render::setHostParameter(*processor, denoise::SETTINGS[denoise::THRESHOLD].id, setting.sensitivity, error);
 
     auto sourceOf = [](const juce::AudioBuffer<float>& from)
@@ -197,11 +232,59 @@ double snrDb(const Signal& clean, const juce::AudioBuffer<float>& got)
     return 10.0 * std::log10(power(clean) * (double) clean.size() / (err + 1e-30));
 }
 
-} // namespace
-
-int main()
+// Scale-invariant SDR: the output against the clean signal scaled to fit it best, so that only
+// what differs in shape counts as error.
+double siSdrDb(const Signal& clean, const juce::AudioBuffer<float>& got)
 {
-    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    double dot = 0.0, cc = 0.0;
+    for (size_t i = 0; i < clean.size(); ++i)
+    {
+        dot += got.getSample(0, (int) i) * clean[i];
+        cc += clean[i] * clean[i];
+    }
+    const double a = dot / (cc + 1e-30);
+    double target = 0.0, err = 0.0;
+    for (size_t i = 0; i < clean.size(); ++i)
+    {
+        const double t = a * clean[i];
+        const double d = got.getSample(0, (int) i) - t;
+        target += t * t;
+        err += d * d;
+    }
+    return 10.0 * std::log10((target + 1e-30) / (err + 1e-30));
+}
+
+enum class Voice { speech, music };
+
+// One piece of test material: the clean signal, it in noise at the given SNR, and a stretch of
+// the same noise alone to learn from.
+struct Case
+{
+    Signal clean;
+    juce::AudioBuffer<float> input, noiseAlone;
+};
+
+Case makeCase(Voice voice, Noise kind, double snr)
+{
+    std::mt19937 rng(1234u + (unsigned) voice * 7u + (unsigned) kind * 13u + (unsigned) (int) snr);
+    Case c;
+    c.clean = voice == Voice::speech ? speechLike(rng) : musicLike(rng);
+    scaleTo(c.clean, -20.0);
+    auto hiss = noise(kind, c.clean.size() + (size_t) (LEARN_SECONDS * FS), rng);
+    const double g = std::sqrt(power(c.clean) / (power(hiss) * std::pow(10.0, snr / 10.0)));
+    Signal noisy(c.clean.size());
+    for (size_t i = 0; i < c.clean.size(); ++i)
+        noisy[i] = c.clean[i] + g * hiss[i];
+    Signal alone(hiss.begin() + (long) c.clean.size(), hiss.end());
+    for (double& x : alone)
+        x *= g;
+    c.input = toBuffer(noisy);
+    c.noiseAlone = toBuffer(alone);
+    return c;
+}
+
+void printSettingsTable()
+{
     const std::vector<Setting> settings = {
         { "defaults", {} },
         { "defaults, --warm-up", {}, 4.0, true },
@@ -220,28 +303,17 @@ int main()
 
     std::vector<double> sums(settings.size(), 0.0);
     int rows = 0;
-    for (int material = 0; material < 2; ++material)
+    for (Voice voice : { Voice::speech, Voice::music })
         for (Noise kind : { Noise::white, Noise::pink, Noise::tape })
             for (double snr : { 0.0, 10.0, 20.0 })
             {
-                std::mt19937 rng(1234u + (unsigned) material * 7u + (unsigned) kind * 13u + (unsigned) snr);
-                auto clean = material == 0 ? speechLike(rng) : musicLike(rng);
-                scaleTo(clean, -20.0);
-                auto hiss = noise(kind, clean.size() + (size_t) (LEARN_SECONDS * FS), rng);
-                const double g = std::sqrt(power(clean) / (power(hiss) * std::pow(10.0, snr / 10.0)));
-                Signal noisy(clean.size());
-                for (size_t i = 0; i < clean.size(); ++i)
-                    noisy[i] = clean[i] + g * hiss[i];
-                Signal alone(hiss.begin() + (long) clean.size(), hiss.end());
-                for (double& x : alone)
-                    x *= g;
-                const auto input = toBuffer(noisy), noiseAlone = toBuffer(alone);
-                const double inSnr = snrDb(clean, input);
+                const auto c = makeCase(voice, kind, snr);
+                const double inSnr = snrDb(c.clean, c.input);
 
-                std::printf("| %s | %s | %.0f dB |", material == 0 ? "speech-like" : "music-like", name(kind), snr);
+                std::printf("| %s | %s | %.0f dB |", voice == Voice::speech ? "speech-like" : "music-like", name(kind), snr);
                 for (size_t s = 0; s < settings.size(); ++s)
                 {
-                    const double gain = snrDb(clean, process(settings[s], input, noiseAlone)) - inSnr;
+                    const double gain = snrDb(c.clean, process(settings[s], c.input, c.noiseAlone)) - inSnr;
                     sums[s] += gain;
                     std::printf(" %+.1f |", gain);
                 }
@@ -252,5 +324,197 @@ int main()
     for (double sum : sums)
         std::printf(" **%+.1f** |", sum / rows);
     std::printf("\n");
+}
+
+// The material each preset is made for.
+struct Kind
+{
+    const char* id;
+    const char* preset;
+    std::vector<Voice> voices;
+    std::vector<Noise> noises;
+    std::vector<double> snrs;
+    // How far the search may go: a gentle preset stays gentle, and only post-production presets
+    // may take the finest window and its longer latency.
+    float maxReduction = 40.0f;
+    std::vector<float> qualities = { 0, 1, 2 };
+};
+
+const std::vector<Kind>& kinds()
+{
+    static const std::vector<Kind> k = {
+        { "default", "Default", { Voice::speech, Voice::music }, { Noise::white, Noise::pink }, { 0.0, 10.0, 20.0 },
+          18.0f, { 1 } },
+        { "music", "Gentle (music)", { Voice::music }, { Noise::white, Noise::pink }, { 10.0, 20.0, 30.0 }, 12.0f },
+        { "room", "Speech in room tone", { Voice::speech }, { Noise::room }, { 5.0, 15.0, 25.0 }, 24.0f },
+        { "tape", "Tape hiss", { Voice::speech, Voice::music }, { Noise::tape }, { 10.0, 20.0, 30.0 }, 24.0f },
+        { "rescue", "Strong (dialogue rescue)", { Voice::speech }, { Noise::room, Noise::pink }, { -5.0, 0.0, 5.0 } },
+    };
+    return k;
+}
+
+const char* name(Voice v) { return v == Voice::speech ? "speech-like" : "music-like"; }
+
+struct Scored
+{
+    std::vector<double> gains; // ΔSI-SDR per case, in the kind's order
+    double mean = 0.0;
+};
+
+struct Material
+{
+    std::vector<Case> cases;
+    std::vector<double> inputSiSdr;
+};
+
+Material materialOf(const Kind& kind)
+{
+    Material m;
+    for (Voice v : kind.voices)
+        for (Noise n : kind.noises)
+            for (double snr : kind.snrs)
+            {
+                m.cases.push_back(makeCase(v, n, snr));
+                m.inputSiSdr.push_back(siSdrDb(m.cases.back().clean, m.cases.back().input));
+            }
+    return m;
+}
+
+Scored score(const Setting& setting, const Material& m)
+{
+    Scored s;
+    for (size_t i = 0; i < m.cases.size(); ++i)
+    {
+        const auto& c = m.cases[i];
+        s.gains.push_back(siSdrDb(c.clean, process(setting, c.input, c.noiseAlone)) - m.inputSiSdr[i]);
+        s.mean += s.gains.back();
+    }
+    s.mean /= (double) s.gains.size();
+    return s;
+}
+
+std::array<float, denoise::NUM_SETTINGS> presetValues(const char* presetName)
+{
+    for (const auto& p : denoise::fullPresets())
+        if (std::strcmp(p.name, presetName) == 0)
+            return p.values;
+    return denoise::defaultValues();
+}
+
+// Each preset on its own material, against the Varn edition's values (its held settings with
+// its defaults), without and with a learned profile (a preset's Learned mode tracks the noise
+// by itself until one is learned).
+void printPresetTables()
+{
+    const auto varn = denoise::varnEdition().values;
+    for (const auto& kind : kinds())
+    {
+        const auto m = materialOf(kind);
+        const auto values = presetValues(kind.preset);
+        auto learned = values;
+        learned[denoise::MODE] = 0.0f;
+        auto adaptive = values;
+        adaptive[denoise::MODE] = 1.0f;
+        const std::vector<Setting> settings = { settingOf("Varn edition", varn), settingOf("preset, adaptive", adaptive),
+                                                settingOf("preset, learned profile", learned) };
+        std::vector<Scored> scores;
+        for (const auto& s : settings)
+            scores.push_back(score(s, m));
+
+        std::printf("\n**%s** (ΔSI-SDR, dB)\n\n| material | noise | input SNR |", kind.preset);
+        for (const auto& s : settings)
+            std::printf(" %s |", s.label);
+        std::printf("\n|---|---|---|---|---|---|\n");
+        size_t i = 0;
+        for (Voice v : kind.voices)
+            for (Noise n : kind.noises)
+                for (double snr : kind.snrs)
+                {
+                    std::printf("| %s | %s | %.0f dB |", name(v), name(n), snr);
+                    for (const auto& sc : scores)
+                        std::printf(" %+.1f |", sc.gains[i]);
+                    std::printf("\n");
+                    ++i;
+                }
+        std::printf("| **mean** | | |");
+        for (const auto& sc : scores)
+            std::printf(" **%+.1f** |", sc.mean);
+        std::printf("\n");
+    }
+}
+
+// One setting at a time over its grid, keeping what helps, until a pass changes nothing. A
+// release under 40 ms and a smoothing under 25 % score well here but make the gains flicker,
+// which is heard as chirping ("musical noise") in the residue and which this measure does not
+// see, so the grids start above them.
+std::array<float, denoise::NUM_SETTINGS> tune(const Kind& kind, const Material& m, float mode)
+{
+    using denoise::Setting;
+    const std::vector<std::pair<Setting, std::vector<float>>> grids = {
+        { denoise::REDUCTION, { 6, 9, 12, 15, 18, 24, 30, 40 } },
+        { denoise::THRESHOLD, { -6, -3, 0, 2, 4, 6, 9, 12 } },
+        { denoise::SMOOTHING, { 25, 50, 75, 100 } },
+        { denoise::RELEASE, { 40, 80, 120, 200, 350, 500 } },
+        { denoise::TILT, { -50, -25, 0, 25, 50 } },
+        { denoise::QUALITY, kind.qualities },
+    };
+    auto best = denoise::defaultValues();
+    best[denoise::MODE] = mode;
+    double bestScore = score(settingOf("", best), m).mean;
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        bool changed = false;
+        for (const auto& [setting, grid] : grids)
+            for (float value : grid)
+            {
+                if (value == best[(size_t) setting] || (setting == denoise::REDUCTION && value > kind.maxReduction))
+                    continue;
+                auto trial = best;
+                trial[(size_t) setting] = value;
+                const double s = score(settingOf("", trial), m).mean;
+                if (s > bestScore + 0.05)
+                {
+                    bestScore = s;
+                    best = trial;
+                    changed = true;
+                    std::fprintf(stderr, "%s: %s = %g gives %+.2f\n", kind.id, denoise::SETTINGS[(size_t) setting].id,
+                                 (double) value, s);
+                }
+            }
+        if (! changed)
+            break;
+    }
+    std::printf("%s, %s: %+.2f dB with", kind.id, mode < 0.5f ? "learned" : "adaptive", bestScore);
+    for (int i = 0; i < denoise::NUM_SETTINGS; ++i)
+        std::printf(" %s %g", denoise::SETTINGS[(size_t) i].id, (double) best[(size_t) i]);
+    std::printf("\n");
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    if (argc == 3 && std::string(argv[1]) == "--tune")
+    {
+        for (const auto& kind : kinds())
+            if (std::string(argv[2]) == kind.id)
+            {
+                const auto m = materialOf(kind);
+                tune(kind, m, 1.0f);
+                tune(kind, m, 0.0f);
+                return 0;
+            }
+        std::fprintf(stderr, "no such kind of material: %s\n", argv[2]);
+        return 2;
+    }
+    if (argc == 2 && std::string(argv[1]) == "--presets")
+    {
+        printPresetTables();
+        return 0;
+    }
+    printSettingsTable();
+    printPresetTables();
     return 0;
 }

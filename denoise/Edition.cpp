@@ -1,5 +1,6 @@
 #include "Edition.h"
 
+#include "FullPresets.h"
 #include "Plugin.h"
 #include "Shared/vst3/QiroFx/VarnEngine.h"
 #include "denoise/engine/DenoiseEngine.h"
@@ -119,6 +120,8 @@ qiro::PluginDescriptor describe(const Edition& edition)
     }
     d.bypassId = "bypass";
     d.engineBypass = true;
+    if (edition.id == fullEdition().id)
+        d.presets = factoryPresets();
     d.createEngine = [edition] { return createEngine(edition); };
     return d;
 }

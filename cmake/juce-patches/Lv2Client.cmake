@@ -12,7 +12,8 @@
 #      from the UI, with the touch feature's gestures where the host offers it;
 #   4. a description that validates against the LV2 schemas: the plug-in is a doap:Project, the
 #      UI lists only extension data as extension data and only features as features, and a
-#      plug-in with one program writes no preset for it (its "Program" property is undefined);
+#      plug-in with one program writes no preset for it, and several programs are written as
+#      presets of control port values (the "Program" state property they had is undefined);
 #   5. the event ports are optional, and 6. so are the URID map, the options and bounded blocks:
 #      a host of audio and control ports alone (lilv's lv2apply) can run it.
 include(${CMAKE_CURRENT_LIST_DIR}/Patch.cmake)
@@ -453,8 +454,56 @@ qiro_patch(source
 
 # 1 and 4. The description.
 qiro_patch(source
-    [=[        for (auto i = 0, end = proc.getNumPrograms(); i < end; ++i)]=]
-    [=[        for (auto i = 0, end = proc.getNumPrograms() > 1 ? proc.getNumPrograms() : 0; i < end; ++i)]=])
+    [=[        for (auto i = 0, end = proc.getNumPrograms(); i < end; ++i)
+        {
+            os << "<" << getPresetUri (i) << ">\n"
+                  "\ta pset:Preset ;\n"
+                  "\tlv2:appliesTo <" JucePlugin_LV2URI "> ;\n"
+                  "\trdfs:label \"" << proc.getProgramName (i) << "\" ;\n"
+                  "\tstate:state [ <" << JucePluginLV2UriProgram << "> \"" << i << "\"^^xsd:int ; ] .\n"
+                  "\n";
+        }]=]
+    [=[        for (auto i = 0, end = proc.getNumPrograms() > 1 ? proc.getNumPrograms() : 0; i < end; ++i)
+        {
+            os << "<" << getPresetUri (i) << ">\n"
+                  "\ta pset:Preset ;\n"
+                  "\tlv2:appliesTo <" JucePlugin_LV2URI "> ;\n"
+                  "\trdfs:label \"" << proc.getProgramName (i) << "\" ;\n"
+                  "\tlv2:port";
+
+            writePresetPortValues (os, proc, i);
+
+            os << " .\n"
+                  "\n";
+        }]=])
+
+# A preset holds the values of the parameters' control ports, which every host applies, and no
+# program number in a state property of the plug-in's own that no schema defines.
+qiro_patch(source
+    [=[    static std::vector<const AudioProcessorParameterGroup*> findAllSubgroupsDepthFirst]=]
+    [=[    static void writePresetPortValues (OutputStream& os, AudioProcessor& proc, int program)
+    {
+        proc.setCurrentProgram (program);
+        const LegacyAudioParametersWrapper parameters (proc, false);
+        bool isFirst = true;
+
+        for (const auto* param : parameters)
+        {
+            // Written as a decimal, so that hosts read a float, as a control port holds.
+            auto value = String (ParameterStorage::portValueOf (*param));
+
+            if (! value.containsAnyOf (".eE"))
+                value << ".0";
+
+            os << (isFirst ? " [\n" : " , [\n")
+               << "\t\tlv2:symbol \"" << ParameterStorage::getIri (*param) << "\" ;\n"
+                  "\t\tpset:value " << value << "\n"
+                  "\t]";
+            isFirst = false;
+        }
+    }
+
+    static std::vector<const AudioProcessorParameterGroup*> findAllSubgroupsDepthFirst]=])
 
 qiro_patch(source
     [=[        const auto parameterVisitor = [&] (const String& symbol,]=]

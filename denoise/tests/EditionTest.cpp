@@ -109,7 +109,7 @@ TEST(Editions, HostParametersInHostOrder)
     };
     const std::vector<HostRow> full = {
         { "reduction", "Reduction", ParamKind::Float, 0, 40, 12, "dB" },
-        { "threshold", "Sensitivity", ParamKind::Float, -12, 18, 4, "dB" },
+        { "threshold", "Sensitivity", ParamKind::Float, -12, 18, 0, "dB" },
         { "smoothing", "Smoothing", ParamKind::Float, 0, 100, 50, "%" },
         { "release", "Release", ParamKind::Float, 0, 500, 120, "ms" },
         { "tilt", "Tilt", ParamKind::Float, -100, 100, 0, "%" },

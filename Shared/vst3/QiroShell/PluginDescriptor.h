@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FactoryPreset.h"
 #include "ParamSpec.h"
 #include "Shared/vst3/QiroFx/Engine.h"
 
@@ -36,6 +37,9 @@ struct PluginDescriptor
     bool instrument = false;
     bool midiEffect = false;
     WebResources webResources;
+    // The host's programs, in order; none gives the one unnamed program of a product without
+    // presets.
+    std::vector<FactoryPreset> presets;
     std::function<std::unique_ptr<Engine>()> createEngine;
 };
 

@@ -429,12 +429,6 @@ juce::AudioProcessorEditor* ShellProcessor::createEditor()
 }
 
 bool ShellProcessor::hasEditor() const { return true; }
-int ShellProcessor::getNumPrograms() { return 1; }
-int ShellProcessor::getCurrentProgram() { return 0; }
-void ShellProcessor::setCurrentProgram(int) {}
-// The one factory program has a name so that hosts do not list it as a blank entry.
-const juce::String ShellProcessor::getProgramName(int) { return "Default"; }
-void ShellProcessor::changeProgramName(int, const juce::String&) {}
 
 bool ShellProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {

@@ -79,6 +79,7 @@ public:
     std::atomic<double> ppq { 0.0 };        // audio thread, per block
     std::atomic<int> stateSerial { 0 };     // setStateInformation
     std::atomic<double> winScale { 0.0 };   // editor on resize, setStateInformation
+    std::atomic<int> currentProgram { 0 };  // setCurrentProgram (the host's thread for it)
 
     static constexpr int MAX_UI_TEXT = 8000;
 

@@ -6,6 +6,7 @@
 #include <lv2/options/options.h>
 #include <lv2/state/state.h>
 #include <lv2/instance-access/instance-access.h>
+#include <lv2/presets/presets.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
@@ -13,6 +14,7 @@
 #include <dlfcn.h>
 #include <thread>
 #include <initializer_list>
+#include <limits>
 #include <map>
 
 
@@ -179,6 +181,82 @@ bool Lv2Plugin::setControl(const std::string& symbol, float value)
     slot = value;
     lilv_instance_connect_port(impl->instance, lilv_port_get_index(impl->plugin, port), &slot);
     return true;
+}
+
+float Lv2Plugin::control(const std::string& symbol) const
+{
+    const auto it = impl->controls.find(symbol);
+    return it != impl->controls.end() ? it->second : std::numeric_limits<float>::quiet_NaN();
+}
+
+namespace
+{
+// Each preset of the plug-in with its label, its description loaded into the world.
+std::vector<std::pair<std::string, const LilvNode*>> presetsOf(LilvWorld* world, const LilvPlugin* plugin,
+                                                                LilvNodes*& keep)
+{
+    LilvNode* presetClass = lilv_new_uri(world, LV2_PRESETS__Preset);
+    LilvNode* label = lilv_new_uri(world, LILV_NS_RDFS "label");
+    keep = lilv_plugin_get_related(plugin, presetClass);
+    std::vector<std::pair<std::string, const LilvNode*>> found;
+    LILV_FOREACH (nodes, i, keep)
+    {
+        const LilvNode* preset = lilv_nodes_get(keep, i);
+        lilv_world_load_resource(world, preset);
+        LilvNodes* labels = lilv_world_find_nodes(world, preset, label, nullptr);
+        found.emplace_back(labels != nullptr && lilv_nodes_size(labels) > 0 ? lilv_node_as_string(lilv_nodes_get_first(labels)) : "",
+                           preset);
+        lilv_nodes_free(labels);
+    }
+    lilv_node_free(label);
+    lilv_node_free(presetClass);
+    return found;
+}
+
+struct PresetTarget
+{
+    Lv2Plugin* plugin;
+    uint32_t floatType;
+    bool refused = false;
+};
+
+void setPortValue(const char* symbol, void* user, const void* value, uint32_t size, uint32_t type)
+{
+    auto* target = static_cast<PresetTarget*>(user);
+    if (type != target->floatType || size != sizeof(float) || ! target->plugin->setControl(symbol, *static_cast<const float*>(value)))
+        target->refused = true;
+}
+} // namespace
+
+std::vector<std::string> Lv2Plugin::presetLabels()
+{
+    LilvNodes* nodes = nullptr;
+    std::vector<std::string> labels;
+    for (const auto& [label, node] : presetsOf(impl->world, impl->plugin, nodes))
+        labels.push_back(label);
+    lilv_nodes_free(nodes);
+    return labels;
+}
+
+bool Lv2Plugin::applyPreset(const std::string& label)
+{
+    LilvNodes* nodes = nullptr;
+    bool applied = false;
+    for (const auto& [name, node] : presetsOf(impl->world, impl->plugin, nodes))
+    {
+        if (name != label)
+            continue;
+        LilvState* state = lilv_state_new_from_world(impl->world, &impl->mapFeature, node);
+        if (state == nullptr)
+            break;
+        PresetTarget target { this, map(LV2_ATOM__Float) };
+        lilv_state_restore(state, impl->instance, setPortValue, &target, 0, impl->features);
+        lilv_state_free(state);
+        applied = ! target.refused;
+        break;
+    }
+    lilv_nodes_free(nodes);
+    return applied;
 }
 
 Lv2Plugin::Lv2Plugin(std::unique_ptr<Impl> made) : impl(std::move(made)) {}

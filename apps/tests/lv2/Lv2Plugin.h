@@ -28,6 +28,16 @@ public:
     // from then on. False when there is no such port.
     bool setControl(const std::string& symbol, float value);
 
+    // The value the host holds for a control input port; NaN when it never set one.
+    float control(const std::string& symbol) const;
+
+    // The labels of the plug-in's presets, as its description lists them.
+    std::vector<std::string> presetLabels();
+    // Loads the preset with that label as a host does: lilv hands its port values to the host's
+    // controls (a value that is not a float is refused) and any state it carries to the
+    // plug-in. False when there is no such preset or a value was refused.
+    bool applyPreset(const std::string& label);
+
     // The state as the plug-in stores it: property URI to its value's bytes (all plain strings).
     using State = std::map<std::string, std::string>;
     bool save(State& state);

@@ -1,6 +1,7 @@
 // The renderer with the product's own processor: engine settings, noise profiles, warm-up,
 // batches, JSON and presets.
 #include "CommandTest.h"
+#include "SameSamples.h"
 #include "EngineEdition.h"
 #include "HostParameters.h"
 #include "StateFile.h"
@@ -29,15 +30,7 @@ double rmsDb(const juce::AudioBuffer<float>& b, double fromS, double toS)
     return 10.0 * std::log10(sum / ((to - from) * b.getNumChannels()) + 1e-30);
 }
 
-bool identical(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp(a.getReadPointer(c), b.getReadPointer(c), sizeof(float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-    return true;
-}
+using test::identical;
 
 class EngineRender : public test::CommandTest
 {
