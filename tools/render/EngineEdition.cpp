@@ -1,30 +1,31 @@
 #include "EngineEdition.h"
 
-#include "Shared/vst3/QiroFx/VarnEngine.h"
 #include "Shared/vst3/QiroShell/ShellProcessor.h"
-#include "denoise/Plugin.h"
-#include "denoise/engine/DenoiseEngine.h"
+#include "denoise/Edition.h"
 
 namespace qiro::render
 {
+
+std::unique_ptr<juce::AudioProcessor> makeEditionProcessor(const denoise::Edition& edition,
+                                                           const EngineValues& values)
+{
+    auto descriptor = denoise::describe(edition);
+    if (! values.empty())
+    {
+        auto held = edition;
+        for (const auto& [setting, value] : values)
+            if (setting >= 0 && setting < (int) held.values.size())
+                held.values[(size_t) setting] = value;
+        descriptor.createEngine = [held] { return denoise::createEngine(held); };
+    }
+    return std::make_unique<qiro::ShellProcessor>(descriptor);
+}
 
 std::unique_ptr<juce::AudioProcessor> makeProductProcessor(const EngineValues& values)
 {
     if (values.empty())
         return std::make_unique<qiro::ShellProcessor>();
-
-    return std::make_unique<qiro::ShellProcessor>([values] {
-        auto descriptor = qiro::describe();
-        descriptor.createEngine = [values] {
-            auto map = denoise::editionMap();
-            for (const auto& [setting, value] : values)
-                if (setting >= 0 && setting < (int) map.defaults.size())
-                    map.defaults[(size_t) setting] = value;
-            return std::unique_ptr<qiro::Engine>(
-                std::make_unique<qiro::VarnEngine>(std::move(map), std::make_unique<denoise::Engine>()));
-        };
-        return descriptor;
-    });
+    return makeEditionProcessor(denoise::varnEdition(), values);
 }
 
 qiro::Engine* engineOf(juce::AudioProcessor& processor)

@@ -5,6 +5,11 @@
 #include <map>
 #include <memory>
 
+namespace denoise
+{
+struct Edition;
+}
+
 namespace qiro
 {
 class Engine;
@@ -17,8 +22,13 @@ namespace qiro::render
 // edition's values.
 using EngineValues = std::map<int, float>;
 
-// The product's processor. With no values it is the plug-in's own; otherwise the same shell
-// and engine, with the given settings in place of the edition's values for them.
+// An edition's processor: the plug-in's shell and engine, with the given settings in place of
+// the edition's values for them (a setting the edition shows the host follows its parameter
+// whatever is given here).
+std::unique_ptr<juce::AudioProcessor> makeEditionProcessor(const denoise::Edition& edition,
+                                                           const EngineValues& values);
+
+// The Varn edition's processor. With no values it is the plug-in's own.
 std::unique_ptr<juce::AudioProcessor> makeProductProcessor(const EngineValues& values);
 
 // The engine inside a processor of ours; null for any other processor.

@@ -157,12 +157,39 @@ private:
     bool usesProfile() const { return options.usesProfile() || profileFromState; }
 
     // The engine settings of this run: the ones given, and Learned noise when a profile is used.
-    EngineValues engineValues() const
+    // Those the edition shows the host are set as its parameters (hostSettings), the others held
+    // at these values (engineValues).
+    EngineValues settings() const
     {
         auto values = options.engineValues;
         if (usesProfile())
             values[denoise::MODE] = 0.0f;
         return values;
+    }
+
+    EngineValues engineValues() const { return settingsShown(false); }
+    EngineValues hostSettings() const { return settingsShown(true); }
+
+    EngineValues settingsShown(bool shown) const
+    {
+        EngineValues values;
+        for (const auto& [setting, value] : settings())
+            if (options.edition->shows(setting) == shown)
+                values[setting] = value;
+        return values;
+    }
+
+    std::unique_ptr<juce::AudioProcessor> makeRunProcessor() const
+    {
+        return makeProcessor ? makeProcessor(*options.edition, engineValues()) : nullptr;
+    }
+
+    bool setHostSettings(juce::AudioProcessor& p, juce::String& error) const
+    {
+        for (const auto& [setting, value] : hostSettings())
+            if (! setHostParameter(p, denoise::SETTINGS[(size_t) setting].id, value, error))
+                return false;
+        return true;
     }
 
     // The noise profile to render with, learned or read, before anything is rendered.
@@ -206,12 +233,14 @@ private:
                     + " channels; only mono and stereo files can be processed";
             return false;
         }
-        auto learner = makeProcessor ? makeProcessor(engineValues()) : nullptr;
+        auto learner = makeRunProcessor();
         if (learner == nullptr)
         {
             error = "the processor could not be created";
             return false;
         }
+        if (! setHostSettings(*learner, error))
+            return false;
         const Renderer::Material material { format.numChannels, format.sampleRate, end - start };
         auto read = [&](juce::AudioBuffer<float>& block, juce::int64 at, int n)
         {
@@ -438,7 +467,8 @@ private:
     bool readState(const std::vector<juce::File>& inputs, const std::vector<juce::File>& outputs,
                    juce::String& error)
     {
-        if (options.stateIn.isNotEmpty() && ! StateFile::read(resolve(options.stateIn), stateBlock, error))
+        if (options.stateIn.isNotEmpty()
+            && ! (StateFile::read(resolve(options.stateIn), stateBlock, error) && stateOfThisEdition(error)))
             return false;
         takeProfileOfState();
         if (options.stateOut.isEmpty())
@@ -465,12 +495,27 @@ private:
         return checkTarget(target, error);
     }
 
+    // The processor would quietly ignore a state of another edition, as a plug-in does; on the
+    // command line that would render with the defaults instead of what the user saved.
+    bool stateOfThisEdition(juce::String& error) const
+    {
+        const auto tag = StateFile::rootTag(stateBlock);
+        for (const auto* edition : denoise::editions())
+            if (edition != options.edition && edition->stateType == tag)
+            {
+                error = "'" + resolve(options.stateIn).getFullPathName() + "' is a state of " + edition->name
+                        + "; render it with --edition " + edition->id;
+                return false;
+            }
+        return true;
+    }
+
     // A state's profile serves the run as a profile file would, unless the run names its own.
     void takeProfileOfState()
     {
         if (stateBlock.isEmpty() || options.usesProfile() || ! makeProcessor)
             return;
-        if (auto probe = makeProcessor(options.engineValues))
+        if (auto probe = makeProcessor(*options.edition, options.engineValues))
             profileText = NoiseProfile::ofState(*probe, stateBlock);
         profileFromState = profileText.isNotEmpty();
     }
@@ -479,7 +524,7 @@ private:
     // parameters the user asked for.
     bool prepareProcessor(juce::String& error)
     {
-        processor = makeProcessor ? makeProcessor(engineValues()) : nullptr;
+        processor = makeRunProcessor();
         if (processor == nullptr)
         {
             error = "the processor could not be created";
@@ -492,6 +537,8 @@ private:
         if (options.sensitivity && ! setHostParameter(*processor, RenderOptions::SENSITIVITY.id, *options.sensitivity, error))
             return false;
         if (options.bypass && ! setHostParameter(*processor, RenderOptions::BYPASS.id, 1.0, error))
+            return false;
+        if (! setHostSettings(*processor, error))
             return false;
         if (options.listen && ! NoiseProfile::listen(*processor, error))
             return false;

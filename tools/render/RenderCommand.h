@@ -23,8 +23,10 @@ struct Console
     std::function<void(double share)> progress;
 };
 
-// Makes the processor for a run, with the engine settings the run sets (none: the plug-in's).
-using ProcessorFactory = std::function<std::unique_ptr<juce::AudioProcessor>(const EngineValues& values)>;
+// Makes the edition's processor for a run, with the held engine settings the run sets (the
+// Varn edition with none: the plug-in's).
+using ProcessorFactory =
+    std::function<std::unique_ptr<juce::AudioProcessor>(const denoise::Edition& edition, const EngineValues& values)>;
 
 // Runs the rendering job and returns when it is done. A host renders on an audio thread while
 // its message thread keeps the processor's timers going; empty means: on the calling thread.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "denoise/Edition.h"
 #include "denoise/engine/Settings.h"
 
 #include <juce_core/juce_core.h>
@@ -13,6 +14,9 @@ namespace qiro::render
 // What one invocation of the renderer was asked to do, as read from its command line.
 struct RenderOptions
 {
+    // Whose processor renders: its host parameters, held values, defaults and state.
+    const denoise::Edition* edition = &denoise::varnEdition();
+
     juce::String inputPath;
     juce::String outputPath;
 
@@ -27,7 +31,7 @@ struct RenderOptions
     juce::String stateOut;
 
     // The engine's own settings, by position in the engine's table of settings; the ones not
-    // given keep the edition's values.
+    // given keep the edition's values. Those the edition shows are set as host parameters.
     std::map<int, float> engineValues;
     bool listen = false;                // write what is removed instead of what is kept
 

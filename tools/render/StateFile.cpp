@@ -39,6 +39,12 @@ bool StateFile::read(const juce::File& file, juce::MemoryBlock& block, juce::Str
     return true;
 }
 
+juce::String StateFile::rootTag(const juce::MemoryBlock& block)
+{
+    const auto xml = qiro::parseStateBlock(block.getData(), (int) block.getSize());
+    return xml != nullptr ? xml->getTagName() : juce::String();
+}
+
 void StateFile::restore(juce::AudioProcessor& processor, const juce::MemoryBlock& block)
 {
     processor.setStateInformation(block.getData(), (int) block.getSize());

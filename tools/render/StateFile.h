@@ -12,6 +12,9 @@ struct StateFile
     // plug-in; fails when the file cannot be read or holds no state block.
     static bool read(const juce::File& file, juce::MemoryBlock& block, juce::String& error);
 
+    // The root tag of a block read earlier: which product's state it is.
+    static juce::String rootTag(const juce::MemoryBlock& block);
+
     // Hands a block read earlier to the processor.
     static void restore(juce::AudioProcessor& processor, const juce::MemoryBlock& block);
 

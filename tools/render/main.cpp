@@ -3,6 +3,8 @@
 #include "EngineEdition.h"
 #include "RenderCommand.h"
 
+#include "denoise/Edition.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -57,11 +59,13 @@ int main(int argc, char* argv[])
     std::signal(SIGPIPE, SIG_IGN);
 #endif
 
-    // With no engine setting of its own a run uses the plug-in's entry, exactly as a host does.
-    auto makeProcessor = [](const qiro::render::EngineValues& values)
+    // The Varn edition with no engine setting of its own uses the plug-in's entry, exactly as a
+    // host does.
+    auto makeProcessor = [](const denoise::Edition& edition, const qiro::render::EngineValues& values)
     {
-        return values.empty() ? std::unique_ptr<juce::AudioProcessor>(createPluginFilter())
-                              : qiro::render::makeProductProcessor(values);
+        return values.empty() && &edition == &denoise::varnEdition()
+                   ? std::unique_ptr<juce::AudioProcessor>(createPluginFilter())
+                   : qiro::render::makeEditionProcessor(edition, values);
     };
     const int status = qiro::render::runCommandLine(args, makeProcessor, console);
     juce::DeletedAtShutdown::deleteAll();

@@ -77,7 +77,7 @@ protected:
     AudioFiles files;
     Console console;
     juce::String out, err;
-    ProcessorFactory factory = [](const EngineValues&) { return std::make_unique<FakeProcessor>(LATENCY, 0.5f); };
+    ProcessorFactory factory = [](const denoise::Edition&, const EngineValues&) { return std::make_unique<FakeProcessor>(LATENCY, 0.5f); };
 };
 
 } // namespace qiro::render::test

@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         CommandTest::SetUp();
-        factory = [](const EngineValues& values) { return makeProductProcessor(values); };
+        factory = [](const denoise::Edition& edition, const EngineValues& values) { return makeEditionProcessor(edition, values); };
     }
 
     // Hiss alone for NOISE_S seconds, then a tone over it.

@@ -117,7 +117,7 @@ TEST_F(CommandTest, FailingProcessorLeavesOutputAndNoTemporaryFile)
 {
     writeInput("in.wav", { 48000.0, 2, 24, false }, 4000);
     ASSERT_TRUE(dir.getChildFile("out.wav").replaceWithText("precious"));
-    factory = [](const EngineValues&) { return std::unique_ptr<juce::AudioProcessor>(); };
+    factory = [](const denoise::Edition&, const EngineValues&) { return std::unique_ptr<juce::AudioProcessor>(); };
     EXPECT_NE(run("in.wav out.wav"), 0);
     EXPECT_EQ(dir.getChildFile("out.wav").loadFileAsString(), "precious");
     EXPECT_EQ(filesInDir(), juce::StringArray("in.wav", "out.wav"));
@@ -190,7 +190,7 @@ TEST_F(CommandTest, DemoWritesTheNoisyAndTheProcessedSound)
 TEST_F(CommandTest, LatencyChangeIsReported)
 {
     writeInput("in.wav", { 48000.0, 1, 24, false }, 20000);
-    factory = [](const EngineValues&)
+    factory = [](const denoise::Edition&, const EngineValues&)
     {
         auto p = std::make_unique<test::FakeProcessor>(LATENCY, 1.0f);
         p->changeLatencyAfter(2, 4096);

@@ -113,7 +113,7 @@ TEST_P(DiskFull, FailsNamingTheFileAndKeepsThePreviousFiles)
     writeInput("in.wav", { 48000.0, 1, 16, false }, c.inputSamples);
     ASSERT_TRUE(dir.getChildFile("out.wav").replaceWithText("precious audio"));
     ASSERT_TRUE(dir.getChildFile("prev.state").replaceWithText("precious state"));
-    factory = [c](const EngineValues&)
+    factory = [c](const denoise::Edition&, const EngineValues&)
     {
         auto p = std::make_unique<test::FakeProcessor>();
         p->statePadding = c.statePadding;

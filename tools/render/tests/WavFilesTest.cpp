@@ -137,7 +137,7 @@ protected:
     void SetUp() override
     {
         CommandTest::SetUp();
-        factory = [](const EngineValues&) { return std::make_unique<test::FakeProcessor>(test::LATENCY, 1.0f); };   // transparent
+        factory = [](const denoise::Edition&, const EngineValues&) { return std::make_unique<test::FakeProcessor>(test::LATENCY, 1.0f); };   // transparent
     }
 };
 
