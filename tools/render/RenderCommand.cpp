@@ -734,7 +734,7 @@ int runCommandLine(const juce::StringArray& args, const ProcessorFactory& makePr
     }
     if (parsed.options.help)
     {
-        console.out(usageText());
+        console.out(usageText(*parsed.options.edition));
         return 0;
     }
     if (parsed.options.batch())

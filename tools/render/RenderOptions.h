@@ -81,7 +81,7 @@ ParsedOptions parseOptions(const juce::StringArray& args);
 // "inf" and one the framework's reader overflows on ("1e9999999999") are refused.
 std::optional<double> parseNumber(const juce::String& text);
 
-// The --help text.
-juce::String usageText();
+// The --help text for an edition.
+juce::String usageText(const denoise::Edition& edition);
 
 } // namespace qiro::render

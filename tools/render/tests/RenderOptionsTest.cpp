@@ -182,7 +182,7 @@ TEST(Options, NoInputMeansTheDemoHere)
 
 TEST(Options, HelpNamesEveryOption)
 {
-    const auto text = usageText();
+    const auto text = usageText(denoise::varnEdition());
     for (auto* name : { "--reduction", "--sensitivity", "--bypass", "--block", "--state", "--save-state", "--demo",
                         "--help", "--quality", "--smoothing", "--release", "--tilt", "--mix", "--out", "--listen",
                         "--learn-from", "--learn-file", "--profile", "--save-profile", "--warm-up", "-o DIR", "-j N",
