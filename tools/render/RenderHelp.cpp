@@ -11,11 +11,21 @@ namespace qiro::render
 namespace
 {
 
-juce::String settingEntries(const denoise::Edition& edition, bool shown)
+// The host parameters in host order.
+juce::String shownEntries(const denoise::Edition& edition)
+{
+    juce::String text;
+    for (const auto& p : edition.params)
+        if (const auto* option = optionFor(p.setting))
+            text << optionHelp(*option, edition);
+    return text;
+}
+
+juce::String heldEntries(const denoise::Edition& edition)
 {
     juce::String text;
     for (const auto& option : SETTING_OPTIONS)
-        if (edition.shows(option.setting) == shown && takesOption(edition, option.setting))
+        if (! edition.shows(option.setting) && takesOption(edition, option.setting))
             text << optionHelp(option, edition);
     return text;
 }
@@ -35,7 +45,7 @@ const char* const LISTEN = "  --listen            write what is removed instead 
 
 juce::String usageText(const denoise::Edition& edition)
 {
-    const auto held = settingEntries(edition, false);
+    const auto held = heldEntries(edition);
     return "varn-render: runs an audio file through " + edition.name + R"( as a host would.
 
 Usage:
@@ -59,7 +69,7 @@ permissions, when the whole run succeeded; OUT may not be IN itself, and the sta
 neither IN nor OUT.
 
 Options:
-)" + editionEntry() + settingEntries(edition, true) + R"(  --block N           samples per processing block, 1 to 65536 (default 512)
+)" + editionEntry() + shownEntries(edition) + R"(  --block N           samples per processing block, 1 to 65536 (default 512)
   --state FILE        load a saved plug-in state, or a host's VST3 preset of this plug-in
                       (.vstpreset), before rendering; a noise profile it holds is used as
                       with --profile; the settings given here override what it holds; a

@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "SettingOptions.h"
+
 #include "Shared/vst3/QiroFx/NumberText.h"
 #include "denoise/engine/Settings.h"
 
@@ -57,17 +59,6 @@ const qiro::SettingInfo& settingSpec(int setting)
     return denoise::SETTINGS[(size_t) setting];
 }
 
-constexpr NumberRange settingRange(int setting)
-{
-    return { denoise::SETTINGS[(size_t) setting].min, denoise::SETTINGS[(size_t) setting].max };
-}
-
-template <int Setting>
-void storeSetting(RenderOptions& o, double v)
-{
-    o.engineValues[Setting] = (float) v;
-}
-
 // The options read the same way, by kind, each with its names (alias: a second name, or
 // nullptr) and where its value goes.
 template <typename Target>
@@ -91,12 +82,6 @@ constexpr Named<NumberTarget> NUMBER_OPTIONS[] = {
     { "--block", nullptr, { { RenderOptions::MIN_BLOCK, RenderOptions::MAX_BLOCK, true },
                             [](RenderOptions& o, double v) { o.blockSize = (int) v; } } },
     { "-j", "--jobs", { { 1, RenderOptions::MAX_JOBS, true }, [](RenderOptions& o, double v) { o.jobs = (int) v; } } },
-    // The engine settings the renderer opens up, in their ranges from the engine's table.
-    { "--smoothing", nullptr, { settingRange(denoise::SMOOTHING), storeSetting<denoise::SMOOTHING> } },
-    { "--release", nullptr, { settingRange(denoise::RELEASE), storeSetting<denoise::RELEASE> } },
-    { "--tilt", nullptr, { settingRange(denoise::TILT), storeSetting<denoise::TILT> } },
-    { "--mix", nullptr, { settingRange(denoise::MIX), storeSetting<denoise::MIX> } },
-    { "--out", nullptr, { settingRange(denoise::OUT), storeSetting<denoise::OUT> } },
 };
 
 constexpr Named<juce::String RenderOptions::*> FILE_OPTIONS[] = {
@@ -179,8 +164,10 @@ private:
             o.*(*file) = value(name, inlineValue).value_or(juce::String());
         else if (name == "--demo")
             takeDemo(inlineValue);
-        else if (name == "--quality")
-            takeQuality(name, inlineValue);
+        else if (name == "--edition")
+            takeEdition(name, inlineValue);
+        else if (const auto* setting = settingOptionNamed(name))
+            takeSetting(name, inlineValue, setting->setting);
         else if (name == "--learn-from")
             takeLearnRange(name, inlineValue);
         else
@@ -192,19 +179,64 @@ private:
         positionals.add(arg);
     }
 
-    void takeQuality(const juce::String& name, const std::optional<juce::String>& inlineValue)
+    // The engine settings the renderer opens up, in their ranges from the engine's table; the
+    // host parameters both editions share are read above, into their own fields.
+    static const SettingOption* settingOptionNamed(const juce::String& name)
     {
+        for (const auto& option : SETTING_OPTIONS)
+            if (name == option.name && *option.value != 0)
+                return &option;
+        return nullptr;
+    }
+
+    void takeSetting(const juce::String& name, const std::optional<juce::String>& inlineValue, int setting)
+    {
+        const auto& spec = settingSpec(setting);
+        if (spec.kind != qiro::ParamKind::Choice)
+        {
+            if (auto v = number(name, inlineValue, { spec.min, spec.max }))
+                result.options.engineValues[setting] = (float) *v;
+            return;
+        }
         auto text = value(name, inlineValue);
         if (! text)
             return;
         juce::StringArray choices;
-        for (const char* choice : settingSpec(denoise::QUALITY).choices)
+        for (const char* choice : spec.choices)
             if (choice != nullptr)
                 choices.add(juce::String(choice).toLowerCase());
         const int chosen = choices.indexOf(text->toLowerCase());
         if (chosen < 0)
             return fail(name + ": '" + *text + "' is not one of " + choices.joinIntoString("|"));
-        result.options.engineValues[denoise::QUALITY] = (float) chosen;
+        result.options.engineValues[setting] = (float) chosen;
+    }
+
+    void takeEdition(const juce::String& name, const std::optional<juce::String>& inlineValue)
+    {
+        auto text = value(name, inlineValue);
+        if (! text)
+            return;
+        if (const auto* edition = denoise::findEdition(text->toStdString()))
+            result.options.edition = edition;
+        else
+        {
+            juce::StringArray ids;
+            for (const auto* e : denoise::editions())
+                ids.add(e->id);
+            fail(name + ": '" + *text + "' is not one of " + ids.joinIntoString("|"));
+        }
+    }
+
+    // An option for a setting that this edition neither shows nor opens.
+    void checkEdition()
+    {
+        const auto& edition = *result.options.edition;
+        for (const auto& given : result.options.engineValues)
+            if (! takesOption(edition, given.first))
+                for (const auto* other : denoise::editions())
+                    if (other->shows(given.first))
+                        return fail(juce::String("option ") + optionFor(given.first)->name + " needs --edition "
+                                    + other->id + " (" + edition.name + " chooses it by itself)");
     }
 
     void takeLearnRange(const juce::String& name, const std::optional<juce::String>& inlineValue)
@@ -279,6 +311,7 @@ private:
         auto& o = result.options;
         if (o.help)
             return;
+        checkEdition();
         if (o.learnFrom && o.learnFile.isNotEmpty())
             return fail("give either --learn-from or --learn-file, not both");
         if (o.profileIn.isNotEmpty() && (o.learnFrom || o.learnFile.isNotEmpty()))

@@ -26,8 +26,8 @@ juce::String entryText(const SettingOption& option, const qiro::ParamSpec& spec,
         return option.help;
     if (spec.kind == qiro::ParamKind::Choice)
         return choiceList(spec.choices) + " (default " + spec.choices[(int) def].toLowerCase() + "; " + option.help + ")";
-    const auto unit = spec.unit == "%" ? juce::String() : " " + spec.unit;
-    return juce::String(option.help) + ", " + number(spec.min) + " to " + number(spec.max) + unit.trimEnd()
+    const auto unit = spec.unit.isEmpty() || spec.unit == "%" ? juce::String() : " " + spec.unit;
+    return juce::String(option.help) + ", " + number(spec.min) + " to " + number(spec.max) + unit
            + " (default " + number(def) + ")";
 }
 } // namespace

@@ -17,15 +17,15 @@ struct SettingOption
     const char* help;
 };
 
-// In the order the help lists them: the edition's host parameters first (in host order), then
-// the settings it holds that the renderer opens.
+// The help lists an edition's host parameters in host order, then in this order the settings it
+// holds that the renderer opens.
 inline constexpr SettingOption SETTING_OPTIONS[] = {
     { denoise::REDUCTION, "--reduction", "DB", "how far the noise is lowered" },
     { denoise::THRESHOLD, "--sensitivity", "DB", "how far above the noise a sound must rise to be kept" },
     { denoise::QUALITY, "--quality", "Q", "finer resolves tones better, with a longer delay" },
     { denoise::MODE, "--noise", "N",
-      "learned reduces the noise profile (--learn-from, --learn-file, --profile or the state's; one"
-      " of these chooses learned by itself), adaptive tracks the noise as it goes" },
+      "learned takes the noise of a profile, adaptive tracks the noise as it goes; a profile, given,"
+      " learned or in the state, chooses learned by itself" },
     { denoise::SMOOTHING, "--smoothing", "PCT",
       "how steady the reduction is in time and across frequency (less \"musical noise\", softer transients)" },
     { denoise::RELEASE, "--release", "MS", "how fast the reduction closes again after a sound" },

@@ -7,6 +7,8 @@
 #include "StateFile.h"
 #include "VstPreset.h"
 
+#include "Shared/vst3/QiroShell/ShellProcessor.h"
+#include "denoise/Edition.h"
 #include "denoise/engine/Settings.h"
 
 #include <cmath>
@@ -281,6 +283,92 @@ TEST_F(EngineRender, PresetFileOfThisPluginLoadsAndAnotherIsRefused)
     EXPECT_TRUE(err.contains("damaged")) << err;
     EXPECT_FALSE(dir.getChildFile("out2.wav").exists());
     EXPECT_FALSE(dir.getChildFile("out3.wav").exists());
+}
+
+// The full edition's processor renders what the engine makes of its settings: the same samples
+// as an engine that holds every setting at the value the full edition's parameters hand over
+// (the values given are ones a parameter's 0..1 form keeps exactly).
+TEST_F(EngineRender, FullEditionRendersTheEngineWithItsSettings)
+{
+    writeNoisy("in.wav");
+    const auto& full = denoise::fullEdition();
+    EngineValues fullDefaults;
+    {
+        auto fresh = makeEditionProcessor(full, {});
+        auto& shell = dynamic_cast<qiro::ShellProcessor&>(*fresh);
+        for (const auto& p : full.params)
+            fullDefaults[p.setting] = shell.parameterTree.getRawParameterValue(denoise::SETTINGS[(size_t) p.setting].id)->load();
+    }
+    using denoise::MODE, denoise::QUALITY, denoise::SMOOTHING, denoise::TILT, denoise::REDUCTION, denoise::MIX;
+    struct Row
+    {
+        const char* options;
+        EngineValues given;
+        const char* referenceOptions;
+    };
+    const Row rows[] = {
+        { "", {}, "" },
+        { "--noise adaptive --quality fast --smoothing 25 --tilt 50 --reduction 20 --mix 75",
+          { { MODE, 1 }, { QUALITY, 0 }, { SMOOTHING, 25 }, { TILT, 50 }, { REDUCTION, 20 }, { MIX, 75 } }, "" },
+        // A profile is learned at the window size the run uses, and chooses Learned noise.
+        { "--noise adaptive --quality fine --learn-from 0:2.5", { { QUALITY, 2 } }, "--learn-from 0:2.5" },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE(r.options);
+        factory = [](const denoise::Edition& edition, const EngineValues& values) {
+            return makeEditionProcessor(edition, values);
+        };
+        ASSERT_EQ(run((juce::String("in.wav full.wav --edition full ") + r.options).trim()), 0) << err;
+
+        // An edition that shows the host nothing: the engine runs at exactly its values.
+        auto held = fullDefaults;
+        for (const auto& [setting, value] : r.given)
+            held[setting] = value;
+        factory = [held](const denoise::Edition&, const EngineValues& values) {
+            denoise::Edition reference;
+            reference.stateType = "REFERENCE";
+            auto all = held;
+            for (const auto& [setting, value] : values)
+                all[setting] = value;
+            return makeEditionProcessor(reference, all);
+        };
+        ASSERT_EQ(run(("in.wav engine.wav " + juce::String(r.referenceOptions)).trim()), 0) << err;
+        EXPECT_TRUE(identical(read("full.wav", nullptr), read("engine.wav", nullptr)));
+    }
+}
+
+TEST_F(EngineRender, FullEditionStateKeepsEverySettingAndTheOtherEditionRefusesIt)
+{
+    writeNoisy("in.wav");
+    ASSERT_EQ(run("in.wav a.wav --edition full --release 300 --noise adaptive --quality fine --save-state full.state"), 0)
+        << err;
+    ASSERT_EQ(run("in.wav b.wav --edition full --state full.state --save-state again.state"), 0) << err;
+    EXPECT_TRUE(identical(read("a.wav", nullptr), read("b.wav", nullptr)));
+    juce::MemoryBlock block;
+    ASSERT_TRUE(dir.getChildFile("again.state").loadFileAsData(block));
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(block.getData(), (int) block.getSize());
+    ASSERT_NE(xml, nullptr);
+    EXPECT_TRUE(xml->hasTagName(denoise::fullEdition().stateType));
+    for (const auto& [id, value] : { std::pair<const char*, double> { "release", 300 }, { "mode", 1 }, { "quality", 2 } })
+    {
+        const auto* param = xml->getChildByAttribute("id", id);
+        ASSERT_NE(param, nullptr) << id;
+        EXPECT_NEAR(param->getDoubleAttribute("value"), value, 1e-3) << id;
+    }
+
+    ASSERT_EQ(run("in.wav varn.wav --save-state varn.state"), 0) << err;
+    const std::pair<const char*, const char*> refused[] = {
+        { "in.wav c.wav --state full.state", "is a state of Ambrel Denoise; render it with --edition full" },
+        { "in.wav c.wav --edition full --state varn.state", "is a state of Ambrel Denoise Varn; render it with --edition varn" },
+    };
+    for (const auto& [line, message] : refused)
+    {
+        err.clear();
+        EXPECT_EQ(run(line), 1) << line;
+        EXPECT_TRUE(err.contains(message)) << err;
+        EXPECT_FALSE(dir.getChildFile("c.wav").exists());
+    }
 }
 
 } // namespace

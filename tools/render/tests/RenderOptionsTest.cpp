@@ -109,7 +109,17 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase { "-o done a.wav --save-state s", false, "single input" },
                     ParseCase { "-o done a.wav --learn-file n.wav --save-profile p", false, "single input" },
                     ParseCase { "-o done --demo", false, "-o" },
-                    ParseCase { "in.wav out.wav --json=1", false, "takes no value" }));
+                    ParseCase { "in.wav out.wav --json=1", false, "takes no value" },
+                    // Editions: the noise mode is an option only where the host sees it.
+                    ParseCase { "in.wav out.wav --edition varn", true, "" },
+                    ParseCase { "in.wav out.wav --edition full --noise adaptive", true, "" },
+                    ParseCase { "--noise Learned in.wav out.wav --edition=full", true, "" },
+                    ParseCase { "in.wav out.wav --edition Full", false, "not one of varn|full" },
+                    ParseCase { "in.wav out.wav --edition", false, "needs a value" },
+                    ParseCase { "in.wav out.wav --noise adaptive", false, "needs --edition full" },
+                    ParseCase { "in.wav out.wav --edition full --noise auto", false, "not one of learned|adaptive" },
+                    ParseCase { "in.wav out.wav --edition full --release 501", false, "out of range (0 to 500)" },
+                    ParseCase { "in.wav out.wav --edition full --sensitivity 18.5", false, "out of range (-12 to 18)" }));
 
 TEST(Options, DoubleDashEndsTheOptions)
 {
@@ -157,6 +167,67 @@ TEST(Options, EngineProfileAndBatchValuesArriveInTheirFields)
     EXPECT_EQ(o.outputDir, "done");
     EXPECT_EQ(o.jobs, 3);
     EXPECT_EQ(o.profileIn, "p.prof");
+}
+
+TEST(Options, AnEditionAndItsSettingsArriveInTheirFields)
+{
+    auto o = parseOptions(split("a.wav b.wav --edition full --noise adaptive --quality fast --mix 50 --reduction 30"))
+                 .options;
+    EXPECT_EQ(o.edition, &denoise::fullEdition());
+    EXPECT_EQ(o.engineValues, (std::map<int, float> { { denoise::MODE, 1.0f }, { denoise::QUALITY, 0.0f },
+                                                      { denoise::MIX, 50.0f } }));
+    EXPECT_EQ(o.reduction, 30.0);
+    EXPECT_EQ(parseOptions(split("a.wav b.wav")).options.edition, &denoise::varnEdition());
+    // The help asked for is the edition's, wherever --edition stands.
+    o = parseOptions(split("--help --noise learned --edition full")).options;
+    EXPECT_TRUE(o.help);
+    EXPECT_EQ(o.edition, &denoise::fullEdition());
+}
+
+// Each edition's help names the options of its settings with their ranges and its defaults, and
+// no option it does not take.
+TEST(Options, HelpOfEachEditionHasItsRangesAndDefaults)
+{
+    struct Row
+    {
+        const char* edition;
+        const char* entry;      // as the help writes it, on one line
+        bool listed;
+    };
+    const Row rows[] = {
+        { "varn", "--reduction DB how far the noise is lowered, 0 to 40 dB (default 12)", true },
+        { "varn", "-12 to 18 dB (default 4)", true },
+        { "varn", "--quality Q fast, balanced or fine (default balanced;", true },
+        { "varn", "--release MS how fast the reduction closes again after a sound, 0 to 500 ms (default 120)", true },
+        { "varn", "--out DB output gain, -24 to 24 dB (default 0)", true },
+        { "varn", "--noise", false },
+        { "varn", "runs an audio file through Ambrel Denoise Varn as", true },
+        { "full", "-12 to 18 dB (default 0)", true },
+        { "full", "--noise N learned or adaptive (default learned;", true },
+        { "full", "--mix PCT processed share of the output, 0 to 100 (default 100)", true },
+        { "full", "--tilt PCT", true },
+        { "full", "runs an audio file through Ambrel Denoise as", true },
+        { "full", "Engine settings (", false },
+    };
+    for (const auto& r : rows)
+    {
+        const auto text = usageText(*denoise::findEdition(r.edition));
+        auto words = juce::StringArray::fromTokens(text, " \n", "");
+        words.removeEmptyStrings();
+        const auto oneLine = words.joinIntoString(" ");
+        EXPECT_EQ(oneLine.contains(r.entry), r.listed) << r.edition << ": " << r.entry;
+    }
+
+    // The full edition's options follow its host order.
+    const auto text = usageText(denoise::fullEdition());
+    int at = -1;
+    for (const auto* name : { "--reduction", "--sensitivity", "--smoothing", "--release", "--tilt", "--mix", "--out",
+                              "--noise", "--quality", "--bypass" })
+    {
+        const int next = text.indexOf(juce::String("\n  ") + name + " ");
+        EXPECT_GT(next, at) << name;
+        at = next;
+    }
 }
 
 TEST(Options, UnsetParametersStayUnset)
