@@ -318,9 +318,7 @@ function ambrelWorkletBase() {
 
             const left = out[0];
             const right = out.length > 1 ? out[1] : null;
-            const steady = mix1 === mix0 && gain1 === gain0 && byp1 === byp0 && g1 === g0;
-            const faulty = steady ? this.writeSteady(left, right, n, mix0, gain0, byp0, g0)
-                : this.writeGliding(left, right, n, mix0, mix1, gain0, gain1, byp0, byp1, g0, g1);
+            const faulty = this.write(left, right, n, mix0, mix1, gain0, gain1, byp0, byp1, g0, g1);
             for (let c = 2; c < out.length; c++) out[c].set(right || left);
 
             const h = this.host;
@@ -328,36 +326,10 @@ function ambrelWorkletBase() {
             return faulty;
         }
 
-        // The output of a quantum in which no glide or fade moves: the blend of writeGliding with
-        // every start equal to its end, each factor the same at every sample, taken once.
-        writeSteady(left, right, n, mix, gain, byp, gate) {
-            const { L, R, dryL, dryR } = this;
-            const wet = mix * (1 - byp);
-            const g = gain + byp * (1 - gain);
-            const f = gate * gate * (3 - 2 * gate);
-            let top = this.peak.outPk;
-            let faulty = false;
-            for (let i = 0; i < n; i++) {
-                let l = (dryL[i] + wet * (L[i] - dryL[i])) * g * f;
-                let r = (dryR[i] + wet * (R[i] - dryR[i])) * g * f;
-                if (!(l > -BOUND && l < BOUND && r > -BOUND && r < BOUND)) {
-                    l = r = 0;
-                    faulty = true;
-                }
-                if (left) left[i] = l;
-                if (right) right[i] = r;
-                const m = l < 0 ? -l : l;
-                const q = r < 0 ? -r : r;
-                if (m > top) top = m;
-                if (q > top) top = q;
-            }
-            this.peak.outPk = top;
-            return faulty;
-        }
-
-        // Output with MIX, OUTPUT, bypass and the fade gliding across the quantum; true when a
-        // pair had to be silenced.
-        writeGliding(left, right, n, mix0, mix1, gain0, gain1, byp0, byp1, g0, g1) {
+        // The output of a quantum, MIX, OUTPUT, bypass and the fade gliding across it; true when
+        // a pair had to be silenced. With every start equal to its end each factor is the same at
+        // every sample, and the arithmetic gives exactly what it gives gliding.
+        write(left, right, n, mix0, mix1, gain0, gain1, byp0, byp1, g0, g1) {
             const { L, R, dryL, dryR } = this;
             let top = this.peak.outPk;
             let faulty = false;
@@ -377,7 +349,10 @@ function ambrelWorkletBase() {
                 }
                 if (left) left[i] = l;
                 if (right) right[i] = r;
-                top = Math.max(top, Math.abs(l), Math.abs(r));
+                const m = l < 0 ? -l : l;
+                const q = r < 0 ? -r : r;
+                if (m > top) top = m;
+                if (q > top) top = q;
             }
             this.peak.outPk = top;
             return faulty;

@@ -1,5 +1,9 @@
 // Controls shared by the full products: a knob with a printed scale, a segmented switch,
 // number formats and a number parser. The browser preview adds itself to the same object.
+// The page's other scripts load after this one and build with its three small helpers:
+//   Ambrel.clamp(v, lo, hi)          v limited to lo and hi
+//   Ambrel.el(tag, className, text)  a new element; the class and the text only when given
+//   Ambrel.svg(tag, attrs)           a new SVG element with these attributes
 (function () {
     "use strict";
 
@@ -205,5 +209,5 @@
         };
     }
 
-    window.Ambrel = Object.assign(window.Ambrel || {}, { clamp, el, fmtHz, fmtDb, parseNum, knob, seg });
+    window.Ambrel = Object.assign(window.Ambrel || {}, { clamp, el, svg, fmtHz, fmtDb, parseNum, knob, seg });
 })();

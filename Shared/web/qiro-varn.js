@@ -16,11 +16,7 @@
     const KEY_STEPS = { ArrowUp: 1, ArrowRight: 1, ArrowDown: -1, ArrowLeft: -1, PageUp: 1, PageDown: -1 };
     const KEY_JUMPS = { Home: 0, End: 1 };
     const WAIT_MS = 1000;
-    const SVG = "http://www.w3.org/2000/svg";
-
-    function clamp(x, lo, hi) {
-        return Math.min(hi, Math.max(lo, x));
-    }
+    const { clamp, el, svg } = window.Ambrel;
 
     function travelOf(spec, x) {
         if (spec.log) return Math.log(x / spec.min) / Math.log(spec.max / spec.min);
@@ -51,19 +47,6 @@
     function arc(a0, a1, r) {
         const large = a1 - a0 > Math.PI ? 1 : 0;
         return "M " + point(a0, r) + " A " + r + " " + r + " 0 " + large + " 1 " + point(a1, r);
-    }
-
-    function svg(tag, attrs) {
-        const node = document.createElementNS(SVG, tag);
-        for (const name of Object.keys(attrs)) node.setAttribute(name, attrs[name]);
-        return node;
-    }
-
-    function el(tag, className, text) {
-        const node = document.createElement(tag);
-        if (className) node.className = className;
-        if (text !== undefined) node.textContent = text;
-        return node;
     }
 
     let gradients = 0;

@@ -52,10 +52,7 @@
     // Engine values (dB) this close to what the face holds no longer move it.
     const DATA_MOVED = 0.01;
     const WINDOW_XS = [-25, -17, -9, -1];
-
-    function clamp(x, lo, hi) {
-        return Math.min(hi, Math.max(lo, x));
-    }
+    const { clamp, el } = window.Ambrel;
 
     function rgba(c, a) {
         return "rgba(" + c[0] + "," + c[1] + "," + c[2] + "," + a + ")";
@@ -571,18 +568,11 @@
     }
 
     function addReading(controls) {
-        const reading = document.createElement("div");
-        reading.className = "reading";
-        const caption = document.createElement("span");
-        caption.className = "readingCap";
-        caption.textContent = "Fog lifted";
-        const value = document.createElement("b");
+        const reading = el("div", "reading");
+        const value = el("b", "", "0.0 dB");
         value.id = "lifted";
-        value.textContent = "0.0 dB";
-        const line = document.createElement("span");
-        line.className = "readingLine";
-        line.textContent = "Adaptive \u00b7 follows the noise by itself";
-        reading.append(caption, value, line);
+        reading.append(el("span", "readingCap", "Fog lifted"), value,
+            el("span", "readingLine", "Adaptive \u00b7 follows the noise by itself"));
         controls.insertBefore(reading, controls.children[1] || null);
         return value;
     }

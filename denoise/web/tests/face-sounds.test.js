@@ -13,6 +13,7 @@ const { fakeContext, rmsDb } = require("../../../Shared/web/tests/support/sounds
 function loadFace() {
     const win = {};
     const run = (file) => new Function("window", "URLSearchParams", source(file))(win, URLSearchParams);
+    run("Shared/web/ambrel.js");
     run("Shared/web/ambrel-audio.js");
     run("denoise/web/denoise-varn.js");
     return win;

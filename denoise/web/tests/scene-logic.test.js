@@ -4,7 +4,7 @@ const test = require("node:test");
 const assert = require("node:assert");
 const { loadPageScripts } = require("../../../Shared/web/tests/support/page-scripts.js");
 
-const { DenoiseVarn: D } = loadPageScripts(["denoise/web/denoise-varn.js"]);
+const { DenoiseVarn: D } = loadPageScripts(["Shared/web/ambrel.js", "denoise/web/denoise-varn.js"]);
 
 function near(actual, expected, tolerance, what) {
     assert.ok(Math.abs(actual - expected) <= tolerance, what + ": " + actual + " is not " + expected);
