@@ -1,5 +1,7 @@
 // The Varn face kit: a fixed 900 by 560 chassis, its texts, and the knobs, switches, choices,
 // power button and meters of a face's parameters, connected to the plug-in when there is one.
+// A taller chassis (the root's class varnTall, its size given to init) holds a second row of
+// controls on the plate: a spec with row 2 goes into the plate's second controls box.
 (function () {
     "use strict";
 
@@ -85,6 +87,9 @@
         parts.pointer.setAttribute("transform", "rotate(" + (angle * 180 / Math.PI).toFixed(2) + ")");
     }
 
+    // Besides the face's texts, parameters and handlers, a face may give its design size (width,
+    // height; 900 by 560 when absent), the seal's text (seal) and the text in place of "Get the
+    // full version" (aside).
     function init(o) {
         const root = document.getElementById("app");
         const specs = {};
@@ -229,20 +234,21 @@
             if (name) name.replaceChildren(el("b", "", o.name), el("span", "varnTag", o.tagline || "Varn"));
             const foot = root.querySelector(".varnFoot");
             if (foot) {
-                const get = el("span", "varnGet", "Get the full version");
+                const get = el("span", "varnGet", o.aside || "Get the full version");
                 if (o.full) get.title = o.full;
                 const status = el("span", "", o.preview || "Preview: a sound to hear it with, in the browser");
                 status.id = "varnStatus";
                 foot.replaceChildren(status, get);
             }
             const seal = root.querySelector(".varnSeal");
-            if (seal) seal.textContent = "Varn \u00b7 Free";
+            if (seal) seal.textContent = o.seal || "Varn \u00b7 Free";
         }
 
         function buildControls() {
             const plate = root.querySelector(".varnPlate");
-            const box = root.querySelector(".varnPlate .varnControls") || plate;
+            const boxes = root.querySelectorAll(".varnPlate .varnControls");
             for (const spec of o.params) {
+                const box = boxes[(spec.row || 1) - 1] || boxes[0] || plate;
                 if (spec.toggle) box.appendChild(makeToggle(spec));
                 else if (spec.choices) box.appendChild(makeChoice(spec));
                 else box.appendChild(makeKnob(spec));
@@ -284,8 +290,10 @@
         writeTexts();
         buildControls();
         wirePower();
-        if (HOST) window.QiroHost.attach({ app: root, width: WIDTH, height: HEIGHT, onState: takeSnapshot });
-        if (window.QiroWindow) window.QiroWindow.init(root, WIDTH, HEIGHT, "qiro-" + o.id);
+        const width = o.width || WIDTH;
+        const height = o.height || HEIGHT;
+        if (HOST) window.QiroHost.attach({ app: root, width, height, onState: takeSnapshot });
+        if (window.QiroWindow) window.QiroWindow.init(root, width, height, "qiro-" + o.id);
         paint();
 
         return {
