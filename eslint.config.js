@@ -27,7 +27,7 @@ module.exports = [
     },
     {
         // Browser tests hand functions to the page; those run there.
-        files: ["**/tests/**/*.browser.test.js", "**/tests/support/browser.js"],
+        files: ["**/tests/**/*.browser.test.js", "**/tests/support/browser.js", "**/tests/support/bridge.js"],
         languageOptions: { globals: { ...globals.node, ...globals.browser } },
     },
     {

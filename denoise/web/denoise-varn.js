@@ -567,12 +567,36 @@
         return values;
     }
 
-    function addReading(controls) {
+    // The state the preview's twin runs with: the edition's engine values with the face's own,
+    // and the LEARN and LISTEN switches.
+    let maths = null;
+    function twinState(edition, v, learn, listen) {
+        maths = maths || window.ambrelDenoiseMath();
+        return Object.assign(maths.stateOf(engineValues(edition, v)), { learn, listen });
+    }
+
+    // The Varn edition's face: its texts and knobs, the line under the reading, and the twin's
+    // state (the switches stay off: this face has neither).
+    function varnFace(edition) {
+        return {
+            kit: {
+                id: "denoise-varn",
+                name: "Denoise",
+                tagline: "Adaptive noise reduction \u00b7 Varn",
+                full: "Ambrel Denoise: learns the noise, keeps the performance; learned profiles, tilt, presets",
+                preview: "Preview: press Play to hear it",
+                params: knobParams(edition),
+            },
+            line: "Adaptive \u00b7 follows the noise by itself",
+            settings: (v) => twinState(edition, v, false, false),
+        };
+    }
+
+    function addReading(controls, line) {
         const reading = el("div", "reading");
         const value = el("b", "", "0.0 dB");
         value.id = "lifted";
-        reading.append(el("span", "readingCap", "Fog lifted"), value,
-            el("span", "readingLine", "Adaptive \u00b7 follows the noise by itself"));
+        reading.append(el("span", "readingCap", "Fog lifted"), value, el("span", "readingLine", line));
         controls.insertBefore(reading, controls.children[1] || null);
         return value;
     }
@@ -674,16 +698,12 @@
     }
 
     // The browser preview plays its own sound through the script twin of the processor.
-    function createPreview(k, S) {
+    function createPreview(k, S, face) {
         const Ambrel = window.Ambrel;
         if (k.HOST || !Ambrel || typeof Ambrel.preview !== "function") return null;
         const byId = (id) => document.getElementById(id);
-        const twinState = window.ambrelDenoiseMath().stateOf;
         let preview = null;
-        const postState = () => preview && preview.post({
-            type: "state",
-            state: Object.assign(twinState(engineValues(window.DenoiseEdition, k.v)), { learn: false, listen: false }),
-        });
+        const postState = () => preview && preview.post({ type: "state", state: face.settings(k.v) });
         preview = Ambrel.preview({
             code: "const B=(" + window.ambrelWorkletBase + ")();const M=(" + window.ambrelDenoiseMath
                 + ")();(" + window.ambrelDenoiseWorklet + ")(B,M);",
@@ -692,6 +712,7 @@
                 status: byId("varnStatus"), file: byId("audioFile") },
             onMessage: (d) => {
                 if (d && d.type === "meter") ingest(S, d, performance.now());
+                if (face.onEngine) face.onEngine(d);
             },
             onReady: postState,
             custom: { bells, drums },
@@ -768,28 +789,30 @@
         };
     }
 
-    function start() {
+    // The face on the page: the kit with the face's controls, the reading, the preview in a
+    // browser, the scene and its loop. `face` says what differs between editions (varnFace above):
+    // kit (the kit's options but the handlers), line, settings(v), and optionally onChange(id, x),
+    // onState(snapshot) and onEngine(message from the preview's twin).
+    function start(face) {
         const S = createState();
         let preview = null;
         let briskUntil = 0;
-        const k = window.QiroVarn.init({
-            id: "denoise-varn",
-            name: "Denoise",
-            tagline: "Adaptive noise reduction \u00b7 Varn",
-            full: "Ambrel Denoise: learns the noise, keeps the performance; learned profiles, tilt, presets",
-            preview: "Preview: press Play to hear it",
-            params: knobParams(window.DenoiseEdition),
-            onChange: () => {
+        const k = window.QiroVarn.init(Object.assign({}, face.kit, {
+            onChange: (id, x) => {
                 if (preview) preview.postState();
                 briskUntil = performance.now() + BRISK_FOR_MS;
                 wake();
+                if (face.onChange) face.onChange(id, x);
             },
-            onState: (d) => take(d.x),
-        });
+            onState: (d) => {
+                take(d.x);
+                if (face.onState) face.onState(d);
+            },
+        }));
 
         const root = document.getElementById("app");
-        const showPlate = createPlate(k, addReading(document.getElementById("controls")));
-        preview = createPreview(k, S);
+        const showPlate = createPlate(k, addReading(document.getElementById("controls"), face.line));
+        preview = createPreview(k, S, face);
         if (!preview && !k.HOST) document.getElementById("previewBox").hidden = true;
 
         const view = createView(document.getElementById("scene"), root);
@@ -871,20 +894,23 @@
         window.addEventListener("qirowindow", resized);
         view.resize();
         tick();
-        return { S, pace, view };
+        return { S, pace, view, k, preview };
     }
 
     window.DenoiseVarn = {
         NB, STEP, HOUSE_RIDGE, buildScene, heightAt, fogDensity, morningDensity, knobRest, readingText, meterShare,
         createState, ingest, stepFog, fallMeters, createShown, moved, mustRepaint, markShown, glowMoved, meterMoved,
         readingKey, STILL_MS, FRAME_MS, TICK_MS, makeLayers, ridgeRows, traceTops, copyLayer, createPace, mayRest,
-        QUIET_TICKS, REST_MS, advanceClock, DRIFT_STEP_MS, stirs, addTapeHiss, bellTune, bells, drums,
+        QUIET_TICKS, REST_MS, advanceClock, DRIFT_STEP_MS, stirs, addTapeHiss, bellTune, bells, drums, start,
+        twinState,
     };
 
     // The running face's live state, the pace of its loop and its canvases, for a look from the
-    // outside (the page's tests).
-    if (typeof document !== "undefined") {
-        const face = start();
+    // outside (the page's tests). The full edition's page starts the face with its own edition
+    // (denoise-full.js).
+    const root = typeof document !== "undefined" && document.getElementById("app");
+    if (root && !root.classList.contains("dnFull")) {
+        const face = start(varnFace(window.DenoiseEdition));
         Object.assign(window.DenoiseVarn, { state: face.S, pace: face.pace, view: face.view });
     }
 })();

@@ -3,30 +3,7 @@
 const test = require("node:test");
 const assert = require("node:assert");
 const { launch, openFace, screenshot } = require("../../../Shared/web/tests/support/browser.js");
-
-// Runs in the page before its scripts: the native bridge, and a clock the test can move on.
-function scriptedBridge(stored) {
-    const realNow = performance.now.bind(performance);
-    let skew = 0;
-    performance.now = () => realNow() + skew;
-    const listeners = {};
-    const backend = {
-        sent: [],
-        emitEvent(id, message) {
-            backend.sent.push({ id, m: JSON.parse(JSON.stringify(message)) });
-        },
-        addEventListener(id, handler) {
-            (listeners[id] = listeners[id] || []).push(handler);
-        },
-    };
-    window.__JUCE__ = { backend };
-    window.qiroTest = {
-        later: (ms) => { skew += ms; },
-        snapshot: (d) => { for (const handler of listeners.qiroState || []) handler(d); },
-        sent: (t) => backend.sent.filter((s) => !t || s.m.t === t).map((s) => s.m),
-    };
-    if (stored) localStorage.setItem("qirowin2.qiro-denoise-varn", stored);
-}
+const { scriptedBridge } = require("../../../Shared/web/tests/support/bridge.js");
 
 const FIRST = { p: { reduction: 12, threshold: 4, bypass: false }, x: { live: false }, peak: 0, rms: 0, clip: 1,
     bpm: 120, playing: false, ppq: 0, hasPos: false, ui: "", sr: 48000, standalone: false };
@@ -46,7 +23,7 @@ function transformed(page, scale) {
 }
 
 async function hosted(options = {}) {
-    return openFace(browser, Object.assign({ init: scriptedBridge, initArg: options.stored || null }, options));
+    return openFace(browser, Object.assign({ init: scriptedBridge, initArg: options.stored ? { "qirowin2.qiro-denoise-varn": options.stored } : null }, options));
 }
 
 test("the handshake: ready first, no set or page text before the first snapshot", async () => {

@@ -8,15 +8,17 @@ const BUILD_DIR = process.env.QIRO_BUILD_DIR || path.join(SOURCE_DIR, "build", "
 const PAGE_DIR = path.join(BUILD_DIR, "page");
 const SHOT_DIR = path.join(BUILD_DIR, "screenshots");
 const PAGE_URL = "file://" + path.join(PAGE_DIR, "index.html");
+const FULL_PAGE_URL = "file://" + path.join(BUILD_DIR, "page-full", "index.html");
 
 function playwright() {
     return require(require.resolve("playwright-core", { paths: [SOURCE_DIR] }));
 }
 
-async function launch() {
+// `extra` adds switches, such as those that let audio start without a gesture.
+async function launch(extra = []) {
     return playwright().chromium.launch({
         executablePath: "/usr/bin/chromium",
-        args: ["--no-sandbox", "--disable-gpu", "--font-render-hinting=none"],
+        args: ["--no-sandbox", "--disable-gpu", "--font-render-hinting=none"].concat(extra),
     });
 }
 
@@ -49,4 +51,4 @@ async function screenshot(page, name, options = {}) {
     return file;
 }
 
-module.exports = { BUILD_DIR, PAGE_DIR, PAGE_URL, SHOT_DIR, launch, openFace, screenshot };
+module.exports = { BUILD_DIR, PAGE_DIR, PAGE_URL, FULL_PAGE_URL, SHOT_DIR, launch, openFace, screenshot };
