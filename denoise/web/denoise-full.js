@@ -185,26 +185,29 @@
         ctx.fillText(inUse ? "LEARNED NOISE" : "LEARNED NOISE \u00b7 NOT IN USE", 10, clamp(firstY - 7, 10, H - 4));
     }
 
-    // The overlay canvas: drawn when the profile, the mode, the window size or the canvas size
-    // change, never on the scene's ticks.
+    // The overlay canvas, drawn again only when the profile, the mode or the window size changes,
+    // and measured only when the page is resized, never on the snapshots' beat.
     function createOverlay(canvas, root, maths) {
         const box = canvas.parentElement;
         const ctx = canvas.getContext("2d");
-        const o = { levels: null, key: "" };
-        o.draw = (L, mode, size) => {
-            const W = box.clientWidth || 860;
-            const H = box.clientHeight || 322;
+        const o = { levels: null, key: null, drawn: null, W: 0, H: 0 };
+        o.resize = () => {
+            o.W = box.clientWidth || 860;
+            o.H = box.clientHeight || 322;
             const zoom = parseFloat(window.getComputedStyle(root).zoom) || 1;
             const ratio = Math.min(3, (window.devicePixelRatio || 1) * zoom);
-            const key = [W, H, ratio, mode, size].join(" ");
+            canvas.width = Math.round(o.W * ratio);
+            canvas.height = Math.round(o.H * ratio);
+            ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+            o.key = null;
+        };
+        o.draw = (L, mode, size) => {
+            const key = mode + " " + size;
             if (o.key === key && o.drawn === L.profile) return;
             o.key = key;
             o.drawn = L.profile;
-            canvas.width = Math.round(W * ratio);
-            canvas.height = Math.round(H * ratio);
-            ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
             o.levels = L.profile ? profileBands(L.profile, size, maths) : null;
-            drawProfile(ctx, W, H, o.levels, mode === 0);
+            drawProfile(ctx, o.W, o.H, o.levels, mode === 0);
         };
         return o;
     }
@@ -267,7 +270,8 @@
             put(b, "disabled", idle);
             attr(b, "aria-pressed", String(L.on));
             if (b.classList.contains("enough") !== (L.on && L.heard >= LEARN_MIN_S)) b.classList.toggle("enough");
-            put(ui.learn.bar.style, "width", (learnShare(L) * 100).toFixed(1) + "%");
+            // Written as the style reads it back (64%, 33.3%), so an unchanged bar is not written.
+            put(ui.learn.bar.style, "width", Math.round(learnShare(L) * 1000) / 10 + "%");
             attr(ui.listen, "aria-pressed", String(listening));
             put(ui.line, "textContent", readingLine(mode, !!L.profile, listening, L.on));
             ui.overlay.draw(L, mode, size);
@@ -338,10 +342,13 @@
             window.QiroHost.msg({ type: "set", k: "listen", v: false });
             window.QiroHost.msg({ type: "wantProfile" });
         }
-        const redraw = () => paint();
-        window.addEventListener("resize", redraw);
-        window.addEventListener("qirowindow", redraw);
-        paint();
+        const resized = () => {
+            ui.overlay.resize();
+            paint();
+        };
+        window.addEventListener("resize", resized);
+        window.addEventListener("qirowindow", resized);
+        resized();
         return { face, L, ui, listening: () => listening };
     }
 

@@ -263,6 +263,29 @@ test("inside the plug-in: an engine already learning when the window opens is fo
     await context.close();
 });
 
+test("inside the plug-in: snapshots that change nothing write nothing on the plate", async () => {
+    const { context, page, problems } = await hosted();
+    await snapshot(page, {}, { ui: "" });
+    const steady = { learning: false, learnT: 1.5, size: 2048, reduction: 0,
+        post: [{ type: "profile", fs: 48000, db: RAMP, seconds: 1.5 }] };
+    await snapshot(page, steady);
+    delete steady.post;
+    await snapshot(page, steady);
+    const changes = await page.evaluate(([d]) => {
+        const seen = [];
+        const watch = new MutationObserver((list) => seen.push(...list.map((m) => m.type + " " + (m.attributeName || "")
+            + " " + (m.target.id || m.target.className || m.target.parentNode.className))));
+        watch.observe(document.querySelector(".varnPlate"), { subtree: true, childList: true, attributes: true,
+            characterData: true });
+        for (let i = 0; i < 5; i++) window.qiroTest.snapshot(d);
+        return new Promise((resolve) => setTimeout(() => resolve(seen), 50));
+    }, [Object.assign({}, FIRST, { ui: undefined, p: Object.assign({}, P, { mode: 0 }), x: Object.assign({ live: true },
+        steady) })]);
+    assert.deepStrictEqual(changes, []);
+    assert.deepStrictEqual(problems, []);
+    await context.close();
+});
+
 // The preview's worklet node, watched: every state message the face posts to it.
 function watchTwin() {
     window.__states = [];
