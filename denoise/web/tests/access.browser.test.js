@@ -5,6 +5,8 @@ const test = require("node:test");
 const assert = require("node:assert");
 const fs = require("node:fs");
 const { launch, openFace, screenshot } = require("../../../Shared/web/tests/support/browser.js");
+const { scriptedBridge } = require("../../../Shared/web/tests/support/bridge.js");
+const { fullPageUrl } = require("./support/full-page.js");
 
 let browser;
 test.before(async () => { browser = await launch(); });
@@ -155,15 +157,31 @@ for (const size of ["1", "1.5"]) {
     });
 }
 
+// The faces whose texts are measured: the Varn face, the full edition's face, and the full
+// edition's inside the plug-in while LEARN runs (its button filling).
+const FACES = [
+    ["varn", () => openFace(browser)],
+    ["full", () => openFace(browser, { url: fullPageUrl(), viewport: { width: 1000, height: 780 } })],
+    ["full-learning", async () => {
+        const face = await openFace(browser, { url: fullPageUrl(), init: scriptedBridge, initArg: null,
+            viewport: { width: 900, height: 680 } });
+        await face.page.evaluate(() => window.qiroTest.snapshot({ p: {}, x: { live: false }, ui: "" }));
+        await face.page.click("#learn");
+        await face.page.evaluate(() => window.qiroTest.snapshot({ p: {}, x: { live: true, learning: true, learnT: 0.3 } }));
+        return face;
+    }],
+];
+
 // Every text on the face against the pixels behind it, as drawn: the text is made transparent,
 // the face photographed, and each text's colour compared with every pixel under its box.
-test("text on the face meets a contrast of 4.5 to 1", async () => {
-    const { context, page, problems } = await openFace(browser);
+for (const [name, open] of FACES) test("text on the face meets a contrast of 4.5 to 1: " + name, async () => {
+    const { context, page, problems } = await open();
     await page.waitForTimeout(300);
     const items = await page.evaluate(() => {
         // The product name is a gold gradient and the maker's initials are printed on a gold
-        // badge, both in the chassis' own fixed colours; they are not measured here.
-        const skip = (e) => e.closest(".varnName b, .varnMark .qiro");
+        // badge, both in the chassis' own fixed colours; they are not measured here. A control
+        // that cannot be used (LEARN before a preview sound plays) is dimmed on purpose.
+        const skip = (e) => e.closest(".varnName b, .varnMark .qiro, button:disabled");
         const found = [];
         const walker = document.createTreeWalker(document.getElementById("app"), NodeFilter.SHOW_TEXT);
         for (let node = walker.nextNode(); node; node = walker.nextNode()) {
@@ -188,7 +206,7 @@ test("text on the face meets a contrast of 4.5 to 1", async () => {
     assert.ok(items.length >= 12, "texts found: " + items.map((i) => i.text));
     await page.addStyleTag({ content: "* { color: transparent !important; text-shadow: none !important; }" });
     await page.waitForTimeout(50);
-    const backdrop = fs.readFileSync(await screenshot(page, "contrast-backdrop")).toString("base64");
+    const backdrop = fs.readFileSync(await screenshot(page, "contrast-backdrop-" + name)).toString("base64");
     const measured = await page.evaluate(worstContrast, { items, backdrop });
     const low = measured.filter((m) => m.ratio < 4.5).map((m) => m.text + " " + m.color + " " + m.ratio.toFixed(2));
     assert.deepStrictEqual(low, [], "texts below 4.5:1");

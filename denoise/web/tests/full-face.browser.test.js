@@ -147,9 +147,12 @@ test("window sizes relative to the 900 by 680 design, stored under the full face
         assert.deepStrictEqual(problems, []);
         await context.close();
     }
-    // Inside the plug-in the menu asks for a window of the design size times the choice.
-    const { context, page } = await hosted();
+    // Inside the plug-in the face is fitted to the window by its own height too, and the menu
+    // asks for a window of the design size times the choice.
+    const { context, page } = await hosted({ width: 1350, height: 765 });
     await snapshot(page, {}, { ui: "" });
+    await page.waitForFunction(() => document.getElementById("app").style.transform === "scale(1.125)", null,
+        { timeout: 10000 });
     await page.selectOption("#winSize", "1.25");
     await page.waitForTimeout(50);
     assert.deepStrictEqual(await sent(page, "zoom"), [{ t: "zoom", v: 1.25 }]);
