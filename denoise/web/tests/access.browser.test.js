@@ -4,9 +4,8 @@
 const test = require("node:test");
 const assert = require("node:assert");
 const fs = require("node:fs");
-const { launch, openFace, screenshot } = require("../../../Shared/web/tests/support/browser.js");
+const { launch, openFace, screenshot, FULL_PAGE_URL } = require("../../../Shared/web/tests/support/browser.js");
 const { scriptedBridge } = require("../../../Shared/web/tests/support/bridge.js");
-const { fullPageUrl } = require("./support/full-page.js");
 
 let browser;
 test.before(async () => { browser = await launch(); });
@@ -161,9 +160,9 @@ for (const size of ["1", "1.5"]) {
 // edition's inside the plug-in while LEARN runs (its button filling).
 const FACES = [
     ["varn", () => openFace(browser)],
-    ["full", () => openFace(browser, { url: fullPageUrl(), viewport: { width: 1000, height: 780 } })],
+    ["full", () => openFace(browser, { url: FULL_PAGE_URL, viewport: { width: 1000, height: 780 } })],
     ["full-learning", async () => {
-        const face = await openFace(browser, { url: fullPageUrl(), init: scriptedBridge, initArg: null,
+        const face = await openFace(browser, { url: FULL_PAGE_URL, init: scriptedBridge, initArg: null,
             viewport: { width: 900, height: 680 } });
         await face.page.evaluate(() => window.qiroTest.snapshot({ p: {}, x: { live: false }, ui: "" }));
         await face.page.click("#learn");
