@@ -321,12 +321,16 @@ test("in the browser: LEARN and LISTEN through the preview's twin", async () => 
         { timeout: 15000 });
     assert.ok((await profileLine(page)).covered > 500, "the learned line is drawn");
     await page.click("#listen");
+    await page.focus('.varnKnob[data-id="smoothing"]');
+    await page.keyboard.press("ArrowUp");
+    await page.selectOption('select[aria-label="Quality"]', "2");
     await page.waitForTimeout(100);
     const states = await page.evaluate(() => window.__states);
     const last = states[states.length - 1];
     assert.deepStrictEqual(Object.keys(last).sort(), ["bypass", "learn", "listen", "mix", "mode", "out", "quality",
         "reduction", "release", "smoothing", "threshold", "tilt"]);
-    assert.deepStrictEqual([last.learn, last.listen, last.mode, last.quality], [false, true, "learn", "balanced"]);
+    assert.deepStrictEqual([last.learn, last.listen, last.mode, last.quality, last.smoothing],
+        [false, true, "learn", "fine", 52]);
     assert.ok(states.some((s) => s.learn === true), "LEARN reached the twin");
     await screenshot(page, "full-preview-learned");
     await page.click("#play");
