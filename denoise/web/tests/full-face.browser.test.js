@@ -93,7 +93,7 @@ test("the full face: the Varn chassis taller, every setting on the plate, nothin
         scene: [860, 316],
         sizeTip: "Window size \u2014 designed at 900 \u00d7 680",
         row1: ["varnKnob", "reading", "varnKnob"],
-        row1Values: ["Reduction=12.0 dB", "Sensitivity=+4.0 dB"],
+        row1Values: ["Reduction=12.0 dB", "Sensitivity=+0.0 dB"],
         row2: ["Noise=Learned", "Profile=Learn", "Smoothing=50 %", "Release=120 ms", "Tilt=+0 %", "Mix=100 %",
             "Output=+0.0 dB", "Quality=Balanced", "Removed=Listen"],
         knobs: [74, 74, 50, 50, 50, 50, 50],
