@@ -198,6 +198,13 @@ test("inside the plug-in: LEARN's messages, its progress and outcomes on the but
     assert.ok(line.covered > 500, "the line is drawn: " + JSON.stringify(line));
     assert.ok(line.left > 0 && line.right > 0 && line.right < line.left, "it rises with the profile: " + JSON.stringify(line));
     await screenshot(page, "full-learned");
+    // Put back on Adaptive by the host, the profile is not in use: its line is dashed and fainter.
+    await page.evaluate(() => window.qiroTest.later(300));
+    await snapshot(page, { learning: false, size: 2048 });
+    const unused = await profileLine(page);
+    assert.strictEqual(await readingLine(page), "Adaptive \u00b7 follows the noise by itself");
+    assert.ok(unused.covered > 100 && unused.covered < 0.8 * line.covered, JSON.stringify([unused, line]));
+    await screenshot(page, "full-learned-unused", { clip: { x: 0, y: 60, width: 900, height: 330 } });
 
     const outcomes = [
         // [after a LEARN run or not, the message, the button's text, whether the line stays]
