@@ -92,7 +92,7 @@
             L.result = null;
             return false;
         }
-        if (!Number.isFinite(m.fs) || !Array.isArray(m.db) || m.db.length < 2) return false;
+        if (!Number.isFinite(m.fs) || !Array.isArray(m.db) || m.db.length < 2 || !m.db.every(Number.isFinite)) return false;
         L.profile = { fs: m.fs, db: m.db };
         if (m.quiet === true) return false;
         L.result = { kind: "learned", seconds: Number.isFinite(m.seconds) ? m.seconds : 0 };

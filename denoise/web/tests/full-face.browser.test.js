@@ -296,6 +296,31 @@ test("inside the plug-in: snapshots that change nothing write nothing on the pla
     await context.close();
 });
 
+test("inside the plug-in: engine data of the wrong shape changes nothing and stops nothing", async () => {
+    const { context, page, problems } = await hosted();
+    await snapshot(page, {}, { ui: "" });
+    const junk = [
+        { post: "profile" },
+        { post: [null, 5, "x", { type: "profile", db: "no" }, { type: "profile", fs: "48000", db: RAMP }] },
+        { learning: "yes", learnT: 3 },
+        { learning: 1, learnT: Infinity, size: -2048 },
+        { size: NaN, post: [{ type: "profile", empty: "yes" }, { type: "profile", none: 1 }] },
+    ];
+    for (const x of junk) {
+        await snapshot(page, x);
+        assert.deepStrictEqual([(await learnButton(page)).text, (await profileLine(page)).covered], ["Learn", 0],
+            JSON.stringify(x).slice(0, 80));
+    }
+    // A profile with a level that is no number is not taken at all; a later good one is.
+    const holes = RAMP.map((v, i) => (i === 700 ? null : v));
+    await snapshot(page, { post: [{ type: "profile", fs: 48000, db: holes, seconds: 1 }] });
+    assert.deepStrictEqual([(await learnButton(page)).text, (await profileLine(page)).covered], ["Learn", 0]);
+    await snapshot(page, { size: 4096, post: [{ type: "profile", fs: 48000, db: RAMP, seconds: 2 }] });
+    assert.ok((await profileLine(page)).covered > 500);
+    assert.deepStrictEqual(problems, []);
+    await context.close();
+});
+
 // The preview's worklet node, watched: every state message the face posts to it.
 function watchTwin() {
     window.__states = [];

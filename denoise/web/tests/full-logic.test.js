@@ -93,6 +93,7 @@ test("only a freshly learned profile counts as one; the kept one sent on request
         [{ type: "profile", empty: true }, false],
         [{ type: "meter", fs: 48000, db }, false],
         [{ type: "profile", fs: "48000", db }, false],
+        [{ type: "profile", fs: 48000, db: db.map((v, i) => (i === 9 ? NaN : v)), seconds: 1 }, false],
         [null, false],
     ];
     for (const [m, fresh] of rows) assert.strictEqual(F.learnFromProfile(F.createLearn(), m), fresh, JSON.stringify(m));
