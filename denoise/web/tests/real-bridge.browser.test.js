@@ -5,50 +5,15 @@ const test = require("node:test");
 const assert = require("node:assert");
 const fs = require("node:fs");
 const path = require("node:path");
-const { spawn } = require("node:child_process");
 const { BUILD_DIR, launch } = require("../../../Shared/web/tests/support/browser.js");
+const { startHost } = require("./support/page-host.js");
 
 const PROGRAM = path.join(BUILD_DIR, "Shared/vst3/QiroShell/tests/qiro_page_host");
 const present = fs.existsSync(PROGRAM);
 
-// The host program's report, line by line; `next` waits for the first line after `from`
-// that matches.
-function startHost() {
-    const child = spawn(PROGRAM, [], { stdio: ["pipe", "pipe", "inherit"] });
-    const lines = [];
-    let partial = "";
-    const waiting = new Set();
-    child.stdout.on("data", (chunk) => {
-        const parts = (partial + chunk).split("\n");
-        partial = parts.pop();
-        lines.push(...parts);
-        for (const wake of waiting) wake();
-    });
-    function next(pattern, from = 0, ms = 10000) {
-        return new Promise((resolve, reject) => {
-            const look = () => {
-                const i = lines.findIndex((l, n) => n >= from && pattern.test(l));
-                if (i < 0) return false;
-                waiting.delete(look);
-                clearTimeout(timer);
-                resolve(lines[i]);
-                return true;
-            };
-            const timer = setTimeout(() => {
-                waiting.delete(look);
-                reject(new Error("no line matching " + pattern + " in " + JSON.stringify(lines.slice(from))));
-            }, ms);
-            if (!look()) waiting.add(look);
-        });
-    }
-    const send = (line) => child.stdin.write(line + "\n");
-    const quit = () => new Promise((resolve) => { child.on("exit", resolve); send("quit"); });
-    return { lines, next, send, quit };
-}
-
 test("a knob drag on the served face reaches the parameter inside one gesture", { skip: !present && "no " + PROGRAM },
     async () => {
-        const host = startHost();
+        const host = startHost(PROGRAM);
         const browser = await launch();
         try {
             await host.next(/^started$/);

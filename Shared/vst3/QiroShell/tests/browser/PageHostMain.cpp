@@ -6,6 +6,9 @@
 //   close N         -> "closed N"       the session goes, as when the window closes
 //   load TEXT       -> "loaded"         a stored state with TEXT as its page text is loaded
 //   value ID        -> "value ID V"     a parameter's current value in its own unit
+//   noise SECONDS   -> "played DB"      that long of steady white noise (-30 dB RMS) through the
+//                                       processor in 512-sample blocks, at once; DB is the
+//                                       output's RMS level
 //   quit
 // and reports the host's view: "changed INDEX V", "begin INDEX", "end INDEX", "resize W H".
 // For the stand-alone's test it also reads and writes the page text in the wrapper's settings:
@@ -13,12 +16,14 @@
 //   qiro_page_host --read-settings FILE           prints the page text of the stored state
 //   qiro_page_host --read-value ID FILE           prints a parameter's value in the stored state
 #include "../TestPage.h"
+#include "HostedDescriptor.h"
 #include "Shared/vst3/QiroShell/PageConnection.h"
 #include "Shared/vst3/QiroShell/PageProtocol.h"
 #include "Shared/vst3/QiroShell/ShellProcessor.h"
 
 #include <juce_events/juce_events.h>
 
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -113,14 +118,39 @@ public:
             if (auto* v = processor.parameterTree.getRawParameterValue(rest))
                 say("value " + rest + " " + juce::String(v->load()));
         }
+        else if (verb == "noise")
+            noise(rest.getDoubleValue());
         else if (verb == "quit")
             juce::MessageManager::getInstance()->stopDispatchLoop();
     }
 
 private:
+    static constexpr int BLOCK = 512;
+
+    void noise(double seconds)
+    {
+        // Uniform white noise of this peak has an RMS of -30 dB.
+        const float peak = 0.0316228f * std::sqrt(3.0f);
+        juce::AudioBuffer<float> block(2, BLOCK);
+        juce::MidiBuffer midi;
+        double sum = 0.0;
+        const int blocks = juce::jmax(1, (int) std::ceil(seconds * 48000.0 / BLOCK));
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < BLOCK; ++i)
+                    block.setSample(c, i, peak * (2.0f * random.nextFloat() - 1.0f));
+            processor.processBlock(block, midi);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < BLOCK; ++i)
+                    sum += (double) block.getSample(c, i) * block.getSample(c, i);
+        }
+        say("played " + juce::String(10.0 * std::log10(sum / (2.0 * BLOCK * blocks) + 1e-30), 2));
+    }
+
     void load(const juce::String& text)
     {
-        qiro::ShellProcessor source;
+        qiro::ShellProcessor source { &hostedDescriptor };
         source.setUiText(text);
         juce::MemoryBlock block;
         source.getStateInformation(block);
@@ -128,8 +158,9 @@ private:
         say("loaded");
     }
 
-    qiro::ShellProcessor processor;
+    qiro::ShellProcessor processor { &hostedDescriptor };
     HostReport report;
+    juce::Random random { 7 };
     std::map<int, std::unique_ptr<HeadlessPage>> pages;
     int count = 0;
 };
@@ -139,7 +170,7 @@ namespace
 {
 int writeSettings(const juce::String& text, const juce::File& file)
 {
-    qiro::ShellProcessor source;
+    qiro::ShellProcessor source { &hostedDescriptor };
     source.setUiText(text);
     juce::MemoryBlock block;
     source.getStateInformation(block);

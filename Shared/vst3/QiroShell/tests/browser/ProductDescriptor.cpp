@@ -1,0 +1,6 @@
+#include "HostedDescriptor.h"
+
+qiro::PluginDescriptor hostedDescriptor()
+{
+    return qiro::describe();
+}
