@@ -1,9 +1,60 @@
-# JUCE's modules compile once per build tree, inside the plug-in's shared code target
-# (AmbrelDenoiseVarn, apps/), with the plug-in's own definitions. Every layer library and every
-# program that needs JUCE links `qiro_juce`: the modules' headers and definitions as the
-# wrappers see them, and their code from that one target, without compiling them again.
+# JUCE's modules compile once per build tree, in `qiro_juce_code`: a static library that both
+# plug-ins' wrappers, their stand-alone programs and every test and tool link. It belongs to no
+# plug-in, so it carries no plug-in's identity: the identity macros JUCE's module code would read
+# are settled here for both editions alike (below), and each plug-in's own JucePlugin_* values
+# reach only its wrappers and its entry (apps/CMakeLists.txt). Every layer library and every
+# program that needs JUCE links `qiro_juce`: the modules' headers and definitions, and their code
+# from that one library, without compiling them again.
+add_library(qiro_juce_code STATIC)
+target_link_libraries(qiro_juce_code
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_formats
+        juce::juce_gui_extra
+        PkgConfig::QIRO_CODECS
+    PUBLIC
+        juce::juce_recommended_config_flags)
+target_compile_definitions(qiro_juce_code
+    PUBLIC
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_USE_CURL=0
+        JUCE_WEB_BROWSER=$<NOT:$<BOOL:${WIN32}>>
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_STRICT_REFCOUNTEDPOINTER=1
+        # The maker is the same for every edition: the web view's data folder is named after it.
+        "JucePlugin_Manufacturer=\"Qiro Audios\""
+    PRIVATE
+        # What the module code reads of a plug-in's identity, settled for every edition:
+        # - the plug-in's name (JucePlugin_Name) is left undefined: accessibility then names the
+        #   window after the running application, and JACK (below) does the same;
+        # - a stand-alone build is among the formats, which only keeps the framework's splash
+        #   object out of every window (the splash screen itself is off);
+        # - the formats' own JucePlugin_Build_* switches are read by the wrappers alone.
+        JucePlugin_Build_Standalone=1
+        # The stand-alone program's JACK client is named after the program that opens it.
+        "JUCE_JACK_CLIENT_NAME=(juce::JUCEApplicationBase::getInstance() != nullptr ? juce::JUCEApplicationBase::getInstance()->getApplicationName().toRawUTF8() : \"Qiro Audios\")")
+# The modules' own definitions (available modules, configuration) reach whoever links the code,
+# as JUCE's plug-in targets pass them on; the settled identity above stays inside.
+target_compile_definitions(qiro_juce_code INTERFACE
+    $<FILTER:$<TARGET_GENEX_EVAL:qiro_juce_code,$<TARGET_PROPERTY:qiro_juce_code,COMPILE_DEFINITIONS>>,EXCLUDE,JucePlugin_Build_|JUCE_JACK_CLIENT_NAME>)
+# Hidden, as JUCE's own plug-in code is: a plug-in loaded into a host built on JUCE too must not
+# share the host's copies of JUCE's symbols.
+set_target_properties(qiro_juce_code PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    # What a JUCE plug-in target with the web view links on Linux, for the modules' code.
+    target_link_libraries(qiro_juce_code PRIVATE
+        juce::pkgconfig_JUCE_BROWSER_LINUX_DEPS juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+elseif(WIN32)
+    target_link_libraries(qiro_juce_code PRIVATE qiro_image_standins)
+endif()
+
 add_library(qiro_juce INTERFACE)
-target_link_libraries(qiro_juce INTERFACE AmbrelDenoiseVarn)
+target_link_libraries(qiro_juce INTERFACE qiro_juce_code)
 foreach(module juce_audio_utils juce_audio_formats juce_gui_extra)
     target_include_directories(qiro_juce INTERFACE $<TARGET_PROPERTY:juce::${module},INTERFACE_INCLUDE_DIRECTORIES>)
 endforeach()
@@ -69,10 +120,10 @@ function(qiro_lighten_juce_builds)
             set(plain)
         endif()
         qiro_juce_sources(code ${modules})
-        set_property(SOURCE ${code} TARGET_DIRECTORY AmbrelDenoiseVarn
+        set_property(SOURCE ${code} TARGET_DIRECTORY qiro_juce_code
             APPEND PROPERTY COMPILE_OPTIONS -O1 -g1)
         qiro_juce_sources(code ${unexamined})
-        set_property(SOURCE ${code} TARGET_DIRECTORY AmbrelDenoiseVarn
+        set_property(SOURCE ${code} TARGET_DIRECTORY qiro_juce_code
             APPEND PROPERTY COMPILE_OPTIONS -O0 -g0 ${plain})
     endif()
     foreach(driver varn_vst3_host varn_standalone_test)
