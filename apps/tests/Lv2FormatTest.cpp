@@ -3,6 +3,7 @@
 
 #include "EditorStress.h"
 #include "FaceWheel.h"
+#include "HostEdition.h"
 #include "MessageLoop.h"
 #include "LoadPlugin.h"
 #include "TestSignals.h"
@@ -25,9 +26,12 @@ const juce::PluginDescription* lv2Description()
 {
     static const auto found = [] {
         std::unique_ptr<juce::PluginDescription> result;
-        lv2Format().searchPathsForPlugins(juce::FileSearchPath(VARN_LV2_FOLDER), true, false);
+        juce::FileSearchPath folders;
+        folders.add(juce::File(VARN_LV2_FOLDER));
+        folders.add(juce::File(VARN_LV2_FULL_FOLDER));
+        lv2Format().searchPathsForPlugins(folders, true, false);
         juce::OwnedArray<juce::PluginDescription> types;
-        lv2Format().findAllTypesForFile(types, VARN_LV2_URI);
+        lv2Format().findAllTypesForFile(types, varnhost::editionUnderTest().lv2Uri);
         if (! types.isEmpty())
             result = std::make_unique<juce::PluginDescription>(*types[0]);
         return result;
@@ -38,8 +42,8 @@ const juce::PluginDescription* lv2Description()
 std::unique_ptr<juce::AudioPluginInstance> loadLv2()
 {
     const auto* description = lv2Description();
-    EXPECT_NE(description, nullptr) << "JUCE's LV2 format does not find " << VARN_LV2_URI
-                                    << " in " << VARN_LV2_FOLDER;
+    EXPECT_NE(description, nullptr) << "JUCE's LV2 format does not find " << varnhost::editionUnderTest().lv2Uri
+                                    << " in " << VARN_LV2_FOLDER << " or " << VARN_LV2_FULL_FOLDER;
     if (description == nullptr)
         return {};
     juce::String error;
@@ -87,7 +91,7 @@ TEST(Lv2Format, ListsTheProductAsTheVst3Does)
     ASSERT_FALSE(vst3.types.isEmpty()) << vst3.problem;
 
     EXPECT_EQ(lv2->pluginFormatName, "LV2");
-    EXPECT_EQ(lv2->fileOrIdentifier, VARN_LV2_URI);
+    EXPECT_EQ(lv2->fileOrIdentifier, varnhost::editionUnderTest().lv2Uri);
     EXPECT_EQ(lv2->name, vst3.types[0]->name);
     EXPECT_EQ(lv2->manufacturerName, "Qiro Audios");
     EXPECT_FALSE(lv2->isInstrument);
@@ -122,13 +126,31 @@ TEST(Lv2Format, ParametersMatchTheVst3s)
         SCOPED_TRACE(name.toStdString());
         auto* ours = lv2Parameter(*lv2, name);
         ASSERT_NE(ours, nullptr);
-        EXPECT_NEAR(ours->getDefaultValue(), vst3Parameter->getDefaultValue(), 1e-6);
-        EXPECT_NEAR(ours->getValue(), vst3Parameter->getValue(), 1e-6);
-        // The LV2 host shows values in the parameter's own unit, from the range it read.
+        const auto* expected = varnhost::editionUnderTest().find(name);
+        ASSERT_NE(expected, nullptr);
+        if (expected->curve != varnhost::ExpectedParameter::Curve::Square)
+        {
+            EXPECT_NEAR(ours->getDefaultValue(), vst3Parameter->getDefaultValue(), 1e-6);
+            EXPECT_NEAR(ours->getValue(), vst3Parameter->getValue(), 1e-6);
+            // The LV2 host shows values in the parameter's own unit, from the range it read.
+            for (const float at : { 0.0f, 0.25f, 1.0f })
+                EXPECT_NEAR(ours->getText(at, 100).getFloatValue(), vst3Parameter->getText(at, 100).getFloatValue(),
+                            1e-4)
+                    << "at " << at;
+            continue;
+        }
+        // The LV2 host spreads a port's range linearly over its positions; where the plug-in maps
+        // the range otherwise, the two hosts agree on the values, not on the positions.
+        const auto valueAt = [](juce::AudioProcessorParameter* p, float at) { return p->getText(at, 100).getFloatValue(); };
+        EXPECT_NEAR(valueAt(ours, ours->getDefaultValue()), expected->def, 1e-3);
+        EXPECT_NEAR(valueAt(vst3Parameter, vst3Parameter->getDefaultValue()), expected->def, 1e-3);
+        EXPECT_NEAR(valueAt(ours, ours->getValue()), valueAt(vst3Parameter, vst3Parameter->getValue()), 1e-3);
         for (const float at : { 0.0f, 0.25f, 1.0f })
-            EXPECT_NEAR(ours->getText(at, 100).getFloatValue(), vst3Parameter->getText(at, 100).getFloatValue(),
-                        1e-4)
-                << "at " << at;
+        {
+            const auto shown = ours->getText(at, 100);
+            EXPECT_NEAR(valueAt(vst3Parameter, vst3Parameter->getValueForText(shown)), shown.getFloatValue(), 0.01f)
+                << "at " << at << ", shown as " << shown;
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "BundleLocation.h"
+#include "HostEdition.h"
 #include "HostedPlugin.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,9 @@ TEST(PluginDescription, ScanListsOneEffectWithTheProductIdentity)
 
     const auto& d = *scan.types[0];
     EXPECT_EQ(d.pluginFormatName, "VST3");
-    EXPECT_EQ(d.name, "Ambrel Denoise Varn");
-    EXPECT_EQ(d.descriptiveName, "Ambrel Denoise Varn");
+    const auto& edition = varnhost::editionUnderTest();
+    EXPECT_EQ(d.name, edition.name);
+    EXPECT_EQ(d.descriptiveName, edition.name);
     EXPECT_EQ(d.manufacturerName, "Qiro Audios");
     EXPECT_EQ(d.version, "0.2.0");
     EXPECT_EQ(d.category, "Fx|Restoration");
@@ -23,6 +25,17 @@ TEST(PluginDescription, ScanListsOneEffectWithTheProductIdentity)
     EXPECT_EQ(d.numInputChannels, 2);
     EXPECT_EQ(d.numOutputChannels, 2);
     EXPECT_EQ(juce::File(d.fileOrIdentifier), juce::File(varnhost::scanPathFor(scan.bundle)));
+
+    // JUCE's hosting keeps a hash of the audio module's class id (over its bytes as signed
+    // chars): the class must be this edition's, not the other's.
+    const auto hashOf = [](const juce::String& hex) {
+        juce::uint32 value = 0;
+        for (int i = 0; i < 32; i += 2)
+            value = value * 31 + (juce::uint32) (char) hex.substring(i, i + 2).getHexValue32();
+        return (int) value;
+    };
+    EXPECT_EQ(d.deprecatedUid, hashOf(edition.componentClassId()));
+    EXPECT_NE(d.deprecatedUid, hashOf(edition.other().componentClassId()));
 }
 
 TEST(PluginDescription, InstanceIsAnAudioEffectWithoutMidi)
@@ -32,7 +45,7 @@ TEST(PluginDescription, InstanceIsAnAudioEffectWithoutMidi)
     ASSERT_NE(plugin, nullptr) << problem;
     auto& p = plugin->processor();
 
-    EXPECT_EQ(p.getName(), "Ambrel Denoise Varn");
+    EXPECT_EQ(p.getName(), varnhost::editionUnderTest().name);
     EXPECT_FALSE(p.acceptsMidi());
     EXPECT_FALSE(p.producesMidi());
     EXPECT_FALSE(p.isMidiEffect());
@@ -108,8 +121,8 @@ TEST(PluginDescription, WindowsVersionResourceAndManifest)
         ASSERT_TRUE(GetFileVersionInfoW(path.toWideCharPointer(), 0, size, info.data()));
 
         EXPECT_EQ(versionString(info, L"CompanyName"), "Qiro Audios");
-        EXPECT_EQ(versionString(info, L"FileDescription"), "Ambrel Denoise Varn");
-        EXPECT_EQ(versionString(info, L"ProductName"), "Ambrel Denoise Varn");
+        EXPECT_EQ(versionString(info, L"FileDescription"), varnhost::editionUnderTest().name);
+        EXPECT_EQ(versionString(info, L"ProductName"), varnhost::editionUnderTest().name);
         EXPECT_EQ(versionString(info, L"FileVersion"), "0.2.0");
         EXPECT_EQ(versionString(info, L"ProductVersion"), "0.2.0");
 

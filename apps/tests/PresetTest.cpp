@@ -1,4 +1,5 @@
 // A VST3 preset file as a host saves it through the framework's hosting, read by the renderer.
+#include "HostEdition.h"
 #include "LoadPlugin.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,10 @@ TEST(Preset, HostWrittenPresetCarriesOurClassAndLoadsIntoTheRenderer)
     const auto* bytes = static_cast<const char*>(preset.getData());
     EXPECT_EQ(juce::String(bytes, 4), "VST3");
     // The id the renderer checks a preset against.
-    EXPECT_EQ(juce::String(bytes + 8, 32), "ABCDEF019182FAEB51694175446E7356");
+    const auto& edition = varnhost::editionUnderTest();
+    EXPECT_EQ(juce::String(bytes + 8, 32), edition.componentClassId());
+    if (&edition != &varnhost::varnExpected())
+        return; // the renderer's options below are Varn's
 
     juce::TemporaryFile folder;
     const auto dir = folder.getFile();
