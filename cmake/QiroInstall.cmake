@@ -1,5 +1,6 @@
-# Installing and packaging the deliverables: the VST3 bundle, the stand-alone program (with its
-# desktop entry and icon) and the renderer; the LV2 bundle's rules are beside (QiroLv2Install).
+# Installing and packaging the deliverables of both editions: each one's VST3 bundle and
+# stand-alone program (with its desktop entry, icon and manual page), and the renderer; the LV2
+# bundles' rules are beside (QiroLv2Install).
 #
 #   cmake --install build/release                      # system: /usr/local/lib/vst3, /usr/local/bin
 #   cmake --install build/release --prefix /usr        # /usr/lib/vst3, /usr/bin
@@ -12,40 +13,52 @@
 
 set(QIRO_PACKAGE_NAME ambrel-denoise-varn)
 
-install(PROGRAMS "$<TARGET_FILE:AmbrelDenoiseVarn_Standalone>"
-    DESTINATION bin
-    RENAME ${QIRO_PACKAGE_NAME})
+include(${CMAKE_CURRENT_LIST_DIR}/QiroBundleInstall.cmake)
+get_property(QIRO_PLUGINS GLOBAL PROPERTY QIRO_PLUGINS)
+set(QIRO_PROGRAMS)
+foreach(target ${QIRO_PLUGINS})
+    get_target_property(program ${target} QIRO_PROGRAM)
+    list(APPEND QIRO_PROGRAMS ${program})
+    install(PROGRAMS "$<TARGET_FILE:${target}_Standalone>" DESTINATION bin RENAME ${program})
+    install(FILES apps/desktop/${program}.desktop DESTINATION share/applications)
+    # Both editions show the same mark.
+    install(FILES apps/desktop/ambrel-denoise-varn.svg DESTINATION share/icons/hicolor/scalable/apps
+            RENAME ${program}.svg)
+    get_target_property(bundle ${target}_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
+    qiro_install_bundle("${bundle}" lib/vst3 .vst3)
+endforeach()
 install(TARGETS varn-render RUNTIME DESTINATION bin)
-install(FILES apps/desktop/${QIRO_PACKAGE_NAME}.desktop DESTINATION share/applications)
-install(FILES apps/desktop/${QIRO_PACKAGE_NAME}.svg DESTINATION share/icons/hicolor/scalable/apps)
 # The package's own documentation as Debian lays it out: the licences in the machine-readable
 # form, the changelog and the manual pages compressed without a time stamp.
 set(QIRO_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 install(FILES ${QIRO_PACKAGING_DIR}/copyright DESTINATION share/doc/${QIRO_PACKAGE_NAME})
 set(QIRO_COMPRESSED_DIR ${CMAKE_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${QIRO_COMPRESSED_DIR})
-foreach(source changelog man/${QIRO_PACKAGE_NAME}.1 man/varn-render.1)
+set(QIRO_MAN_SOURCES)
+set(QIRO_MAN_PAGES)
+foreach(program ${QIRO_PROGRAMS} varn-render)
+    list(APPEND QIRO_MAN_SOURCES man/${program}.1)
+    list(APPEND QIRO_MAN_PAGES ${QIRO_COMPRESSED_DIR}/${program}.1.gz)
+endforeach()
+foreach(source changelog ${QIRO_MAN_SOURCES})
     get_filename_component(name ${source} NAME)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QIRO_PACKAGING_DIR}/${source})
     execute_process(COMMAND gzip -9nc ${QIRO_PACKAGING_DIR}/${source}
                     OUTPUT_FILE ${QIRO_COMPRESSED_DIR}/${name}.gz COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
 install(FILES ${QIRO_COMPRESSED_DIR}/changelog.gz DESTINATION share/doc/${QIRO_PACKAGE_NAME})
-install(FILES ${QIRO_COMPRESSED_DIR}/${QIRO_PACKAGE_NAME}.1.gz ${QIRO_COMPRESSED_DIR}/varn-render.1.gz
-        DESTINATION share/man/man1)
+install(FILES ${QIRO_MAN_PAGES} DESTINATION share/man/man1)
 
-include(${CMAKE_CURRENT_LIST_DIR}/QiroBundleInstall.cmake)
-get_target_property(QIRO_VST3_BUNDLE AmbrelDenoiseVarn_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
-qiro_install_bundle("${QIRO_VST3_BUNDLE}" lib/vst3 .vst3)
-
-# A stripped install (`cmake --install --strip`, and the package) strips the stand-alone program
+# A stripped install (`cmake --install --strip`, and the package) strips the stand-alone programs
 # and the plug-ins too, which are installed as files rather than as targets; the build tree keeps
 # its symbols for reading crash addresses.
-install(CODE "
-    if(CMAKE_INSTALL_DO_STRIP)
-        execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/${QIRO_PACKAGE_NAME}\")
-    endif()
-")
+foreach(program ${QIRO_PROGRAMS})
+    install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+            execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/${program}\")
+        endif()
+    ")
+endforeach()
 
 # The Debian package. Its dependencies are what the binaries link (found by dpkg-shlibdeps:
 # GTK and WebKitGTK among them, through the stand-alone's web view) plus the X11 client
@@ -56,13 +69,16 @@ set(CPACK_PACKAGE_NAME ${QIRO_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Qiro Audios")
 set(CPACK_PACKAGE_CONTACT "Qiro Audios <packages@qiroaudios.com>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Ambrel Denoise Varn: real-time broadband noise reduction")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Ambrel Denoise and Ambrel Denoise Varn: real-time noise reduction")
 # Lines of at most 79 characters, as Debian's tools show them.
 set(CPACK_PACKAGE_DESCRIPTION [[
 Takes steady background noise (hiss, room tone, tape and amplifier noise)
-out of mono or stereo audio. VST3 and LV2 plug-ins (/usr/lib/vst3,
-/usr/lib/lv2), a stand-alone program for JACK or ALSA, and varn-render, a
-command-line renderer running the same processor on audio files.]])
+out of mono or stereo audio. Two editions of one processor: Ambrel Denoise,
+with every setting, noise learning and listening to what is removed, and
+Ambrel Denoise Varn, with three controls. Each comes as VST3 and LV2
+plug-ins (/usr/lib/vst3, /usr/lib/lv2) and a stand-alone program for JACK
+or ALSA; varn-render is a command-line renderer running the same processor
+on audio files.]])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Staged through DESTDIR, so that the bundle goes where the package puts it whatever the build
 # folder is.

@@ -1,4 +1,4 @@
-# Installing the LV2 bundle, beside the other deliverables' rules.
+# Installing the LV2 bundles, beside the other deliverables' rules.
 #
 #   cmake --install build/release --prefix /usr        # /usr/lib/lv2 (as the Debian package has it)
 #   cmake --install build/release --prefix ~/.local    # user: ~/.lv2
@@ -8,9 +8,10 @@
 # since the prefix may be given only then; a staged install (DESTDIR, as packaging does) keeps
 # the prefix's folder.
 
-if(NOT TARGET AmbrelDenoiseVarn_LV2)
-    return()
-endif()
-
 include(${CMAKE_CURRENT_LIST_DIR}/QiroBundleInstall.cmake)
-qiro_install_bundle("$<TARGET_FILE_DIR:AmbrelDenoiseVarn_LV2>" lib/lv2 .lv2)
+get_property(QIRO_PLUGINS GLOBAL PROPERTY QIRO_PLUGINS)
+foreach(target ${QIRO_PLUGINS})
+    if(TARGET ${target}_LV2)
+        qiro_install_bundle("$<TARGET_FILE_DIR:${target}_LV2>" lib/lv2 .lv2)
+    endif()
+endforeach()

@@ -10,6 +10,7 @@ build="$1"
 host="$2"
 name=ambrel-denoise-varn
 bundle="/usr/lib/vst3/Ambrel Denoise Varn.vst3"
+full_bundle="/usr/lib/vst3/Ambrel Denoise.vst3"
 skip=77
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -38,17 +39,23 @@ deb="$work/${name}_0.2.0_amd64.deb"
 [ "$(dpkg-deb -f "$deb" Version)" = "0.2.0" ] || fail "package version"
 
 files=(
-    "./usr/bin/$name"
     "./usr/bin/varn-render"
-    "./usr/lib/vst3/Ambrel Denoise Varn.vst3/Contents/x86_64-linux/Ambrel Denoise Varn.so"
-    "./usr/lib/lv2/Ambrel Denoise Varn.lv2/manifest.ttl"
-    "./usr/share/applications/$name.desktop"
-    "./usr/share/icons/hicolor/scalable/apps/$name.svg"
     "./usr/share/doc/$name/copyright"
     "./usr/share/doc/$name/changelog.gz"
-    "./usr/share/man/man1/$name.1.gz"
     "./usr/share/man/man1/varn-render.1.gz"
 )
+# Each edition's program (with its desktop entry, icon and manual page) and plug-ins.
+for edition in "ambrel-denoise-varn|Ambrel Denoise Varn" "ambrel-denoise|Ambrel Denoise"; do
+    program="${edition%%|*}" product="${edition#*|}"
+    files+=(
+        "./usr/bin/$program"
+        "./usr/lib/vst3/$product.vst3/Contents/x86_64-linux/$product.so"
+        "./usr/lib/lv2/$product.lv2/manifest.ttl"
+        "./usr/share/applications/$program.desktop"
+        "./usr/share/icons/hicolor/scalable/apps/$program.svg"
+        "./usr/share/man/man1/$program.1.gz"
+    )
+done
 contents="$(dpkg-deb -c "$deb")"
 for f in "${files[@]}"; do
     grep -qF " $f" <<<"$contents" || fail "the package lacks $f"
@@ -90,9 +97,12 @@ lintian --fail-on error,warning --no-tag-display-limit "$deb" >"$work/lintian.lo
 installed=1
 dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i"; }
 [ -d "$bundle" ] || fail "no bundle at $bundle after installing"
+[ -d "$full_bundle" ] || fail "no bundle at $full_bundle after installing"
 
 VARN_VST3_BUNDLE="$bundle" "$host" --gtest_filter='PluginDescription.*:Parameters.*' --gtest_brief=1 \
     || fail "the host test could not use the installed plug-in"
+VARN_HOST_EDITION=full VARN_VST3_BUNDLE="$full_bundle" "$host" --gtest_filter='PluginDescription.*:Parameters.*' \
+    --gtest_brief=1 || fail "the host test could not use the installed full edition"
 (cd "$work" && mkdir demo && /usr/bin/varn-render --demo demo) || fail "the installed renderer"
 for f in demo-bells-noisy.wav demo-bells-denoised.wav; do
     [ -s "$work/demo/$f" ] || fail "the installed renderer wrote no $f"
@@ -103,5 +113,7 @@ installed=0
 for f in "${files[@]}"; do
     [ ! -e "${f#.}" ] || fail "${f#.} is still there after removing the package"
 done
-[ ! -e "$bundle" ] || fail "$bundle is still there after removing the package"
+for b in "$bundle" "$full_bundle"; do
+    [ ! -e "$b" ] || fail "$b is still there after removing the package"
+done
 echo "package: built, checked, installed, used and removed"
