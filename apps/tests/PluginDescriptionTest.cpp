@@ -27,11 +27,17 @@ TEST(PluginDescription, ScanListsOneEffectWithTheProductIdentity)
     EXPECT_EQ(juce::File(d.fileOrIdentifier), juce::File(varnhost::scanPathFor(scan.bundle)));
 
     // JUCE's hosting keeps a hash of the audio module's class id (over its bytes as signed
-    // chars): the class must be this edition's, not the other's.
+    // chars, which Windows lays out as a COM GUID): the class must be this edition's, not the
+    // other's.
     const auto hashOf = [](const juce::String& hex) {
+#if JUCE_WINDOWS
+        const int order[] = { 3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15 };
+#else
+        const int order[] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
+#endif
         juce::uint32 value = 0;
-        for (int i = 0; i < 32; i += 2)
-            value = value * 31 + (juce::uint32) (char) hex.substring(i, i + 2).getHexValue32();
+        for (int i : order)
+            value = value * 31 + (juce::uint32) (char) hex.substring(2 * i, 2 * i + 2).getHexValue32();
         return (int) value;
     };
     EXPECT_EQ(d.deprecatedUid, hashOf(edition.componentClassId()));

@@ -5,7 +5,9 @@
 set -uo pipefail
 wine_run="$1" program="$2" prefix="$3"
 name="$(basename "$program")"
-settings_dir="$prefix/drive_c/users/$(id -un)/AppData/Roaming/Ambrel Denoise Varn"
+# The settings are named after the program.
+product="${name%.exe}"
+settings_dir="$prefix/drive_c/users/$(id -un)/AppData/Roaming/$product"
 rm -rf "$settings_dir"
 
 QIRO_WINE_TIMEOUT=60 "$wine_run" "$program" 2>/dev/null &
@@ -34,7 +36,7 @@ if [ "$status" -ne 0 ]; then
     echo "FAILED: exit status $status after its window was closed"
     exit 1
 fi
-settings="$settings_dir/Ambrel Denoise Varn.settings"
+settings="$settings_dir/$product.settings"
 for key in filterState shouldMuteInput windowX windowY; do
     if ! grep -q "name=\"$key\"" "$settings" 2>/dev/null; then
         echo "FAILED: no \"$key\" in the settings file $settings after quitting"
