@@ -163,7 +163,12 @@ bool Session::waitForPort(const juce::String& port, int timeoutMs) const
 
 juce::File Session::settingsFile() const
 {
-    return home.getChildFile(".config").getChildFile("Ambrel Denoise Varn.settings");
+    return home.getChildFile(".config").getChildFile(programName() + ".settings");
+}
+
+juce::String programName()
+{
+    return juce::SystemStats::getEnvironmentVariable("VARN_STANDALONE_NAME", "Ambrel Denoise Varn");
 }
 
 } // namespace varnstandalone

@@ -11,6 +11,10 @@
 namespace varnstandalone
 {
 
+// The name of the program under test (its window title, JACK client and settings file):
+// VARN_STANDALONE_NAME, or Varn's when unset.
+juce::String programName();
+
 struct WindowGeometry
 {
     int x = 0, y = 0, width = 0, height = 0;

@@ -18,8 +18,8 @@ namespace varnstandalone
 {
 namespace
 {
-const juce::String TITLE = "Ambrel Denoise Varn";
-const juce::String CLIENT = "Ambrel Denoise Varn";
+const juce::String TITLE = programName();
+const juce::String CLIENT = programName();
 constexpr int START_MS = 30000;
 constexpr int QUIT_MS = 10000;
 
@@ -578,7 +578,7 @@ TEST_F(Standalone, SavesItsStateUnderADefaultNameWithItsExtension)
 {
     const auto documents = session.folder().getChildFile("Documents");
     ASSERT_TRUE(documents.createDirectory().wasOk());
-    const auto saved = documents.getChildFile("Ambrel Denoise Varn.varnstate");
+    const auto saved = documents.getChildFile(programName() + ".varnstate");
     juce::String window;
     auto app = start(window);
     ASSERT_FALSE(window.isEmpty());
