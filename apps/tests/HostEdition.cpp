@@ -42,6 +42,8 @@ using Curve = ExpectedParameter::Curve;
 
 const ExpectedParameter REDUCTION { "Reduction", "reduction", 0.0f, 40.0f, 12.0f, "dB" };
 const ExpectedParameter SENSITIVITY { "Sensitivity", "threshold", -12.0f, 18.0f, 4.0f, "dB" };
+// The full edition's own default: 0 dB spares more signal than it leaves noise.
+const ExpectedParameter FULL_SENSITIVITY { "Sensitivity", "threshold", -12.0f, 18.0f, 0.0f, "dB" };
 const ExpectedParameter BYPASS { "Bypass", "bypass", 0.0f, 1.0f, 0.0f, "", Curve::Steps };
 } // namespace
 
@@ -49,7 +51,9 @@ const ExpectedEdition& varnExpected()
 {
     static const ExpectedEdition e { "varn", "Ambrel Denoise Varn", "DnsV",
                                      "https://qiroaudios.com/lv2/ambrel-denoise-varn", "QIROPLUGIN",
-                                     { REDUCTION, SENSITIVITY, BYPASS } };
+                                     { REDUCTION, SENSITIVITY, BYPASS },
+                                     { "Default" },
+                                     nullptr };
     return e;
 }
 
@@ -58,7 +62,7 @@ const ExpectedEdition& fullExpected()
     static const ExpectedEdition e { "full", "Ambrel Denoise", "DnsF",
                                      "https://qiroaudios.com/lv2/ambrel-denoise", "AMBRELDENOISE",
                                      { REDUCTION,
-                                       SENSITIVITY,
+                                       FULL_SENSITIVITY,
                                        { "Smoothing", "smoothing", 0.0f, 100.0f, 50.0f, "%" },
                                        { "Release", "release", 0.0f, 500.0f, 120.0f, "ms", Curve::Square },
                                        { "Tilt", "tilt", -100.0f, 100.0f, 0.0f, "%" },
@@ -66,7 +70,10 @@ const ExpectedEdition& fullExpected()
                                        { "Output", "out", -24.0f, 24.0f, 0.0f, "dB" },
                                        { "Noise", "mode", 0.0f, 1.0f, 0.0f, "", Curve::Steps },
                                        { "Quality", "quality", 0.0f, 2.0f, 1.0f, "", Curve::Steps },
-                                       BYPASS } };
+                                       BYPASS },
+                                     { "Default", "Gentle (music)", "Speech in room tone", "Tape hiss",
+                                       "Strong (dialogue rescue)" },
+                                     "full" };
     return e;
 }
 

@@ -32,6 +32,8 @@ struct ExpectedEdition
     const char* lv2Uri;
     const char* stateRoot;  // the root tag of its stored state
     std::vector<ExpectedParameter> parameters; // in host order
+    std::vector<const char*> programs;         // the factory programs' names, in host order
+    const char* renderEdition;                 // the renderer's --edition for it; null: its default
 
     const ExpectedParameter* find(const juce::String& name) const;
     // The audio module's VST3 class id, as 32 hexadecimal digits (what a preset file carries).

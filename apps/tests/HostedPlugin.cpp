@@ -100,6 +100,15 @@ juce::AudioProcessorParameter* HostedPlugin::parameter(const juce::String& name)
     return nullptr;
 }
 
+juce::Array<juce::AudioProcessorParameter*> HostedPlugin::ownParameters() const
+{
+    juce::Array<juce::AudioProcessorParameter*> own(instance->getParameters().getRawDataPointer(),
+                                                    instance->getParameters().size());
+    if (instance->getNumPrograms() > 1 && ! own.isEmpty() && own.getLast()->getName(100) == "Program")
+        own.removeLast();
+    return own;
+}
+
 void HostedPlugin::setNormalised(const juce::String& name, float value)
 {
     if (auto* p = parameter(name))

@@ -32,6 +32,10 @@ public:
     // Parameters are looked up by name: hosts see VST3 ids as hashes of the string ids.
     juce::AudioProcessorParameter* parameter(const juce::String& name) const;
 
+    // The plug-in's own parameters in host order: what the host lists, less the program
+    // parameter JUCE's VST3 wrapper adds last for a plug-in with more than one program.
+    juce::Array<juce::AudioProcessorParameter*> ownParameters() const;
+
     // Sets a parameter as a host automates it; the plug-in receives it with the next block.
     void setNormalised(const juce::String& name, float value);
 

@@ -117,7 +117,8 @@ TEST(Lv2Format, ParametersMatchTheVst3s)
     auto vst3 = loadOrFail();
     ASSERT_TRUE(lv2 && vst3);
 
-    const auto& theirs = vst3->processor().getParameters();
+    // The LV2 host lists no program parameter; programs are LV2 presets there.
+    const auto theirs = vst3->ownParameters();
     EXPECT_EQ(lv2->getParameters().size(), theirs.size() + 1);
     EXPECT_NE(lv2->getBypassParameter(), nullptr) << "the host's bypass reaches the plug-in's";
     for (auto* vst3Parameter : theirs)

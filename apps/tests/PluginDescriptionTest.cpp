@@ -60,15 +60,18 @@ TEST(PluginDescription, InstanceIsAnAudioEffectWithoutMidi)
     EXPECT_GE(p.getTailLengthSeconds(), 0.0);
 }
 
-// A host (and a validator) lists the factory programs by name: the one program must not show
-// as a blank entry.
+// A host (and a validator) lists the factory programs by name: no program may show as a blank
+// entry, and an edition without presets has its one program.
 TEST(PluginDescription, ProgramListNamesTheOneFactoryProgram)
 {
     juce::String problem;
     auto plugin = HostedPlugin::load(problem);
     ASSERT_NE(plugin, nullptr) << problem;
 
-    EXPECT_EQ(plugin->programListNames(), juce::StringArray("Default"));
+    juce::StringArray expected;
+    for (const char* name : varnhost::editionUnderTest().programs)
+        expected.add(name);
+    EXPECT_EQ(plugin->programListNames(), expected);
 }
 
 #if JUCE_WINDOWS

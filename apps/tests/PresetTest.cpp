@@ -56,8 +56,9 @@ TEST(Preset, HostWrittenPresetCarriesOurClassAndLoadsIntoTheRenderer)
     // The id the renderer checks a preset against.
     const auto& edition = varnhost::editionUnderTest();
     EXPECT_EQ(juce::String(bytes + 8, 32), edition.componentClassId());
-    if (&edition != &varnhost::varnExpected())
-        return; // the renderer's options below are Varn's
+    juce::String said;
+    if (edition.renderEdition != nullptr && ! (render(program, { "--help" }, said) == 0 && said.contains("--edition")))
+        GTEST_SKIP() << "this renderer renders Varn only";
 
     juce::TemporaryFile folder;
     const auto dir = folder.getFile();
@@ -65,13 +66,20 @@ TEST(Preset, HostWrittenPresetCarriesOurClassAndLoadsIntoTheRenderer)
     const auto presetFile = dir.getChildFile("host.vstpreset");
     ASSERT_TRUE(presetFile.replaceWithData(preset.getData(), preset.getSize()));
 
-    juce::String said;
     ASSERT_EQ(render(program, { "--demo", dir.getFullPathName() }, said), 0) << said;
     const auto noisy = dir.getChildFile("demo-bells-noisy.wav").getFullPathName();
     const auto fromPreset = dir.getChildFile("preset.wav"), fromOptions = dir.getChildFile("options.wav");
-    ASSERT_EQ(render(program, { noisy, fromPreset.getFullPathName(), "--state", presetFile.getFullPathName() }, said), 0)
+    // Each render as the edition of the plug-in that wrote the preset (Varn's by default).
+    const auto asEdition = [&](juce::StringArray args) {
+        if (edition.renderEdition != nullptr)
+            args.addArray({ "--edition", edition.renderEdition });
+        return args;
+    };
+    ASSERT_EQ(render(program, asEdition({ noisy, fromPreset.getFullPathName(), "--state", presetFile.getFullPathName() }),
+                     said), 0)
         << said;
-    ASSERT_EQ(render(program, { noisy, fromOptions.getFullPathName(), "--reduction", "20", "--sensitivity", "10" }, said), 0)
+    ASSERT_EQ(render(program, asEdition({ noisy, fromOptions.getFullPathName(), "--reduction", "20", "--sensitivity", "10" }),
+                     said), 0)
         << said;
     juce::MemoryBlock a, b;
     ASSERT_TRUE(fromPreset.loadFileAsData(a) && fromOptions.loadFileAsData(b));

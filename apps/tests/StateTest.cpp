@@ -28,7 +28,7 @@ void restore(HostedPlugin& plugin, const juce::MemoryBlock& block)
 std::vector<float> valuesOf(HostedPlugin& plugin)
 {
     std::vector<float> values;
-    for (auto* p : plugin.processor().getParameters())
+    for (auto* p : plugin.ownParameters())
         values.push_back(p->getValue());
     return values;
 }
