@@ -2,8 +2,6 @@
 
 #include "Edition.h"
 
-#include <BinaryData.h>
-
 namespace denoise
 {
 
@@ -26,11 +24,3 @@ std::unique_ptr<qiro::Engine> createEngine()
 }
 
 } // namespace denoise
-
-qiro::PluginDescriptor qiro::describe()
-{
-    auto d = denoise::describe(denoise::varnEdition());
-    d.webResources = { BinaryData::namedResourceList, BinaryData::namedResourceListSize,
-                       &BinaryData::getNamedResource, &BinaryData::getNamedResourceOriginalFilename };
-    return d;
-}
