@@ -84,5 +84,13 @@ TEST(Preset, HostWrittenPresetCarriesOurClassAndLoadsIntoTheRenderer)
     juce::MemoryBlock a, b;
     ASSERT_TRUE(fromPreset.loadFileAsData(a) && fromOptions.loadFileAsData(b));
     EXPECT_TRUE(a == b) << "the preset's settings did not reach the render";
+    if (edition.renderEdition != nullptr)
+    {
+        // Rendered as the other edition, the preset is refused and nothing is written.
+        const auto refused = dir.getChildFile("refused.wav");
+        EXPECT_NE(render(program, { noisy, refused.getFullPathName(), "--state", presetFile.getFullPathName() }, said), 0)
+            << said;
+        EXPECT_FALSE(refused.exists());
+    }
     dir.deleteRecursively();
 }

@@ -42,9 +42,11 @@ size_t withoutWrapperData(const char* data, size_t size)
 
 } // namespace
 
-// The framework's component id for this plug-in: two fixed words, then the manufacturer code
-// "QiAu" and the plug-in code "DnsV" (apps/CMakeLists.txt), each as big-endian hex.
+// The framework's component id for a plug-in: two fixed words, then the manufacturer code
+// "QiAu" and the plug-in code, "DnsV" for Varn and "DnsF" for the full edition
+// (apps/CMakeLists.txt), each as big-endian hex.
 const char* const VstPreset::CLASS_ID = "ABCDEF019182FAEB51694175446E7356";
+const char* const VstPreset::FULL_CLASS_ID = "ABCDEF019182FAEB51694175446E7346";
 
 bool VstPreset::looksLikePreset(const juce::MemoryBlock& data)
 {
@@ -61,7 +63,7 @@ bool VstPreset::componentState(const juce::MemoryBlock& data, juce::MemoryBlock&
         return false;
     }
     const juce::String classId(juce::CharPointer_ASCII(bytes + 8), CLASS_ID_SIZE);
-    if (! classId.equalsIgnoreCase(CLASS_ID))
+    if (! classId.equalsIgnoreCase(CLASS_ID) && ! classId.equalsIgnoreCase(FULL_CLASS_ID))
     {
         error = "is a preset of another plug-in (class " + classId + ")";
         return false;

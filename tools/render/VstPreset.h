@@ -12,13 +12,15 @@ namespace qiro::render
 // appended.
 struct VstPreset
 {
-    // This plug-in's component class id as preset files spell it.
+    // The Varn plug-in's component class id as preset files spell it, and the full edition's.
+    // A preset of either is read; which edition its state belongs to is the state's to say.
     static const char* const CLASS_ID;
+    static const char* const FULL_CLASS_ID;
 
     static bool looksLikePreset(const juce::MemoryBlock& data);
 
-    // The processor's state from a preset of this plug-in; fails for a preset of another
-    // plug-in, a damaged file, or one without a component state.
+    // The processor's state from a preset of either edition's plug-in; fails for a preset of
+    // another plug-in, a damaged file, or one without a component state.
     static bool componentState(const juce::MemoryBlock& data, juce::MemoryBlock& state, juce::String& error);
 
     // A preset of this plug-in holding one component state (for tests and other tools).
