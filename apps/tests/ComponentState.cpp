@@ -27,4 +27,11 @@ juce::MemoryBlock withComponentState(const juce::MemoryBlock& hostState, const j
     return result;
 }
 
+juce::String engineTextOf(const juce::MemoryBlock& hostState)
+{
+    const auto component = componentState(hostState);
+    auto xml = juce::AudioProcessor::getXmlFromBinary(component.getData(), static_cast<int>(component.getSize()));
+    return xml != nullptr ? xml->getStringAttribute("eng") : juce::String("(no state)");
+}
+
 } // namespace varnhost

@@ -10,4 +10,8 @@ namespace varnhost
 juce::MemoryBlock componentState(const juce::MemoryBlock& hostState);
 juce::MemoryBlock withComponentState(const juce::MemoryBlock& hostState, const juce::MemoryBlock& component);
 
+// The engine's text (its noise profile) in the plug-in's own block; "(no state)" when the block
+// is not the framework's binary XML.
+juce::String engineTextOf(const juce::MemoryBlock& hostState);
+
 } // namespace varnhost

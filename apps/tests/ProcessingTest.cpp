@@ -80,22 +80,6 @@ TEST(Processing, BypassGivesTheInputDelayedByTheLatency)
     }
 }
 
-namespace
-{
-// Amplitude of the 440 Hz component of channel 0 over [from, to), by correlation.
-float toneLevel(const juce::AudioBuffer<float>& buffer, int from, int to, double rate)
-{
-    double re = 0.0, im = 0.0;
-    const double step = juce::MathConstants<double>::twoPi * 440.0 / rate;
-    for (int i = from; i < to; ++i)
-    {
-        re += buffer.getSample(0, i) * std::cos(step * i);
-        im += buffer.getSample(0, i) * std::sin(step * i);
-    }
-    return static_cast<float>(2.0 * std::sqrt(re * re + im * im) / (to - from));
-}
-} // namespace
-
 // Expects the denoiser. The product's job seen from the host: once the noise tracker has settled,
 // steady noise alone comes down to the floor that Reduction sets, and a tone standing well above
 // it keeps its level.
@@ -127,8 +111,8 @@ TEST(Processing, SteadyNoiseComesDownToTheFloorAndATonePasses)
         ASSERT_TRUE(plugin->prepare(rate, 512));
         const int latency = plugin->processor().getLatencySamples();
         const auto kept = plugin->render(tone, 512);
-        const float in = toneLevel(tone, from - latency, length - latency, rate);
-        const float out = toneLevel(kept, from, length, rate);
+        const float in = varnhost::toneLevel(tone, from - latency, length - latency, rate);
+        const float out = varnhost::toneLevel(kept, from, length, rate);
         EXPECT_NEAR(juce::Decibels::gainToDecibels(out / in), 0.0f, 0.5f);
     }
 }

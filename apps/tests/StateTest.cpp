@@ -212,9 +212,7 @@ juce::MemoryBlock withEngineText(const juce::MemoryBlock& state, const juce::Str
 
 juce::String engineTextOf(HostedPlugin& plugin)
 {
-    const auto component = componentState(stateOf(plugin));
-    auto xml = juce::AudioProcessor::getXmlFromBinary(component.getData(), (int) component.getSize());
-    return xml != nullptr ? xml->getStringAttribute("eng") : juce::String("(no state)");
+    return varnhost::engineTextOf(stateOf(plugin));
 }
 } // namespace
 

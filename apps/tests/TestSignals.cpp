@@ -89,4 +89,16 @@ float rmsOf(const juce::AudioBuffer<float>& buffer, int from, int to)
     return count > 0 ? static_cast<float>(std::sqrt(sum / count)) : 0.0f;
 }
 
+float toneLevel(const juce::AudioBuffer<float>& buffer, int from, int to, double rate)
+{
+    double re = 0.0, im = 0.0;
+    const double step = juce::MathConstants<double>::twoPi * 440.0 / rate;
+    for (int i = from; i < to; ++i)
+    {
+        re += buffer.getSample(0, i) * std::cos(step * i);
+        im += buffer.getSample(0, i) * std::sin(step * i);
+    }
+    return static_cast<float>(2.0 * std::sqrt(re * re + im * im) / (to - from));
+}
+
 } // namespace varnhost

@@ -17,5 +17,8 @@ juce::AudioBuffer<float> hostileInput(int channels, int length, double rate, int
 bool allFinite(const juce::AudioBuffer<float>& buffer);
 float peakOf(const juce::AudioBuffer<float>& buffer, int from = 0, int to = -1);
 float rmsOf(const juce::AudioBuffer<float>& buffer, int from = 0, int to = -1);
+// Amplitude of the 440 Hz component (toneAndNoise's tone) of channel 0 over [from, to), by
+// correlation.
+float toneLevel(const juce::AudioBuffer<float>& buffer, int from, int to, double rate);
 
 } // namespace varnhost
