@@ -56,6 +56,9 @@ juce::String engineText(HostedPlugin& plugin)
 
 TEST(Editor, LearnOnTheFaceTeachesTheProfileLearnedNoiseUses)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << "the Windows edition shows the plain editor, without the page";
+#endif
     if (! varnhost::editorRunRequested())
         GTEST_SKIP() << "set VARN_HOST_EDITOR=1 and run under a display (Xvfb) to open the editor";
     const auto* noiseChoice = varnhost::editionUnderTest().find("Noise");
