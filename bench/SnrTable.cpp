@@ -127,9 +127,11 @@ Signal noise(Noise kind, size_t length, std::mt19937& rng)
     {
         const double w = g(rng);
         // Pink: an economical filter with a -3 dB per octave slope across the audio band.
+        // clang-format off
         b0 = 0.99886 * b0 + w * 0.0555179; b1 = 0.99332 * b1 + w * 0.0750759;
         b2 = 0.96900 * b2 + w * 0.1538520; b3 = 0.86650 * b3 + w * 0.3104856;
         b4 = 0.55000 * b4 + w * 0.5329522; b5 = -0.7616 * b5 - w * 0.0168980;
+        // clang-format on
         const double pink = b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362;
         b6 = w * 0.115926;
         // Tape: pinkish hiss with the highs lifted, breathing slowly with the tape's wow.
