@@ -143,8 +143,10 @@ Signal noise(Noise kind, size_t length, std::mt19937& rng)
         rumble = 0.997 * rumble + 0.08 * w;
         air += 0.35 * (pink - air);
         const double t = (double) i / FS;
+        // clang-format off
         const double hum = 0.05 * (std::sin(2.0 * PI * 50.0 * t) + 0.5 * std::sin(2.0 * PI * 100.0 * t)
                                    + 0.3 * std::sin(2.0 * PI * 150.0 * t));
+        // clang-format on
         const double room = rumble + 0.5 * air + hum;
         s[i] = kind == Noise::white ? w : kind == Noise::pink ? pink : kind == Noise::tape ? tape : room;
     }
@@ -344,6 +346,7 @@ struct Kind
 
 const std::vector<Kind>& kinds()
 {
+    // clang-format off
     static const std::vector<Kind> k = {
         { "default", "Default", { Voice::speech, Voice::music }, { Noise::white, Noise::pink }, { 0.0, 10.0, 20.0 },
           18.0f, { 1 } },
@@ -352,6 +355,7 @@ const std::vector<Kind>& kinds()
         { "tape", "Tape hiss", { Voice::speech, Voice::music }, { Noise::tape }, { 10.0, 20.0, 30.0 }, 24.0f },
         { "rescue", "Strong (dialogue rescue)", { Voice::speech }, { Noise::room, Noise::pink }, { -5.0, 0.0, 5.0 } },
     };
+    // clang-format on
     return k;
 }
 

@@ -85,6 +85,7 @@ struct NumberTarget
     NumberRange range;
     void (*store)(RenderOptions&, double);
 };
+// clang-format off
 constexpr Named<NumberTarget> NUMBER_OPTIONS[] = {
     { "--reduction", nullptr, { { RenderOptions::MIN_REDUCTION, RenderOptions::MAX_REDUCTION },
                                 [](RenderOptions& o, double v) { o.reduction = v; } } },
@@ -100,6 +101,7 @@ constexpr Named<NumberTarget> NUMBER_OPTIONS[] = {
     { "--mix", nullptr, { settingRange(denoise::MIX), storeSetting<denoise::MIX> } },
     { "--out", nullptr, { settingRange(denoise::OUT), storeSetting<denoise::OUT> } },
 };
+// clang-format on
 
 constexpr Named<juce::String RenderOptions::*> FILE_OPTIONS[] = {
     { "--state", nullptr, &RenderOptions::stateIn },
