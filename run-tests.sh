@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Every test: set up, build everything, run the suite (including the VST3 host test), then the
-# same unit tests under Address/UndefinedBehaviour sanitizers, the programs among them whose tests
-# start threads (label "threads") under ThreadSanitizer, and each fuzz target for a short bounded
-# time.
+# Every test: set up, check the C++ sources' layout, build everything, run the suite (including the
+# VST3 host test), then the same unit tests under Address/UndefinedBehaviour sanitizers, the
+# programs among them whose tests start threads (label "threads") under ThreadSanitizer, and each
+# fuzz target for a short bounded time.
 #   QIRO_LONG=1          long soak and fuzz runs (minutes each)
 #   QIRO_QUICK=1         skip the sanitizer and fuzz passes and the Windows build (local iteration)
 #   QIRO_WINDOWS=1 or 0  with or without the Windows cross-build and its Wine tests (default: with
@@ -12,6 +12,10 @@ source "$(dirname "$0")/scripts/common.sh"
 "$ROOT/scripts/setup.sh"
 
 step() { printf '\n=== %s\n' "$*"; }
+
+# Seconds, where the builds take many minutes, so it goes first.
+step "Layout of the C++ sources"
+"$ROOT/scripts/format.sh" --check
 
 step "Release build and the whole suite"
 configure release

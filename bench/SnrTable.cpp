@@ -127,9 +127,11 @@ Signal noise(Noise kind, size_t length, std::mt19937& rng)
     {
         const double w = g(rng);
         // Pink: an economical filter with a -3 dB per octave slope across the audio band.
+        // clang-format off
         b0 = 0.99886 * b0 + w * 0.0555179; b1 = 0.99332 * b1 + w * 0.0750759;
         b2 = 0.96900 * b2 + w * 0.1538520; b3 = 0.86650 * b3 + w * 0.3104856;
         b4 = 0.55000 * b4 + w * 0.5329522; b5 = -0.7616 * b5 - w * 0.0168980;
+        // clang-format on
         const double pink = b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362;
         b6 = w * 0.115926;
         // Tape: pinkish hiss with the highs lifted, breathing slowly with the tape's wow.
@@ -141,8 +143,10 @@ Signal noise(Noise kind, size_t length, std::mt19937& rng)
         rumble = 0.997 * rumble + 0.08 * w;
         air += 0.35 * (pink - air);
         const double t = (double) i / FS;
+        // clang-format off
         const double hum = 0.05 * (std::sin(2.0 * PI * 50.0 * t) + 0.5 * std::sin(2.0 * PI * 100.0 * t)
                                    + 0.3 * std::sin(2.0 * PI * 150.0 * t));
+        // clang-format on
         const double room = rumble + 0.5 * air + hum;
         s[i] = kind == Noise::white ? w : kind == Noise::pink ? pink : kind == Noise::tape ? tape : room;
     }
@@ -342,6 +346,7 @@ struct Kind
 
 const std::vector<Kind>& kinds()
 {
+    // clang-format off
     static const std::vector<Kind> k = {
         { "default", "Default", { Voice::speech, Voice::music }, { Noise::white, Noise::pink }, { 0.0, 10.0, 20.0 },
           18.0f, { 1 } },
@@ -350,6 +355,7 @@ const std::vector<Kind>& kinds()
         { "tape", "Tape hiss", { Voice::speech, Voice::music }, { Noise::tape }, { 10.0, 20.0, 30.0 }, 24.0f },
         { "rescue", "Strong (dialogue rescue)", { Voice::speech }, { Noise::room, Noise::pink }, { -5.0, 0.0, 5.0 } },
     };
+    // clang-format on
     return k;
 }
 

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     juce-modules-source cmake ninja-build g++ pkg-config ccache
     libjack-jackd2-dev libgtest-dev libbenchmark-dev libfftw3-dev liblilv-dev dpkg-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format-14
     xvfb xauth jackd2 xdotool x11-utils lilv-utils jalv lv2-dev sordi
     nodejs chromium lintian python3
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 make

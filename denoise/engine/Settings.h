@@ -9,6 +9,7 @@ namespace denoise
 {
 
 // Position of each setting in the engine's values.
+// clang-format off
 enum Setting : int
 {
     REDUCTION = 0, THRESHOLD, SMOOTHING, RELEASE, TILT, MIX, OUT, MODE, QUALITY, BYPASS,
@@ -31,6 +32,7 @@ inline constexpr std::array<qiro::SettingInfo, NUM_SETTINGS> SETTINGS { {
     { "quality", "Quality", qiro::ParamKind::Choice, 0.0f, 2.0f, 1.0f, "", qiro::ParamStyle::Auto, { "Fast", "Balanced", "Fine" } },
     { "bypass", "Bypass", qiro::ParamKind::Bool, 0.0f, 1.0f, 0.0f, "", qiro::ParamStyle::Auto, {} },
 } };
+// clang-format on
 
 // The engine's values with every setting at its default.
 inline constexpr std::array<float, NUM_SETTINGS> defaultValues() noexcept

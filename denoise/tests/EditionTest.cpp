@@ -160,6 +160,7 @@ TEST(Editions, FullEditionTextForms)
         float plain;
         const char* text;
     };
+    // clang-format off
     const Row rows[] = {
         { "smoothing", 50.0f, "50.0" }, { "smoothing", 0.0f, "0.00" }, { "release", 120.0f, "120" },
         { "release", 500.0f, "500" },   { "tilt", -100.0f, "-100" },   { "tilt", 5.0f, "5.00" },
@@ -167,6 +168,7 @@ TEST(Editions, FullEditionTextForms)
         { "mode", 0.0f, "Learned" },    { "mode", 1.0f, "Adaptive" },  { "quality", 0.0f, "Fast" },
         { "quality", 1.0f, "Balanced" }, { "quality", 2.0f, "Fine" },
     };
+    // clang-format on
     for (const auto& r : rows)
         EXPECT_EQ(textAt(*tree.getParameter(r.id), r.plain), juce::String(r.text)) << r.id << " " << r.plain;
 
@@ -282,10 +284,12 @@ TEST(Editions, FullEditionStateRoundTrip)
 {
     const auto describeFull = [] { return denoise::describe(denoise::fullEdition()); };
     qiro::ShellProcessor a(describeFull()), b(describeFull());
+    // clang-format off
     const std::pair<const char*, float> values[] = { { "reduction", 30 }, { "threshold", -6 }, { "smoothing", 80 },
                                                      { "release", 400 },  { "tilt", -50 },     { "mix", 70 },
                                                      { "out", -3 },       { "mode", 1 },       { "quality", 2 },
                                                      { "bypass", 1 } };
+    // clang-format on
     for (const auto& [id, v] : values)
         setPlain(a, id, v);
     juce::MemoryBlock block;

@@ -153,7 +153,9 @@ extern "C" int pthread_rwlock_wrlock(pthread_rwlock_t* lock) noexcept
 #define QIRO_RAW_FREE(block) __libc_free(block)
 #else
 #define QIRO_RAW_ALLOC(size) std::malloc(size)
+// clang-format off
 #define QIRO_RAW_ALIGNED(alignment, size) std::aligned_alloc(alignment, ((size) + (alignment) - 1) / (alignment) * (alignment))
+// clang-format on
 #define QIRO_RAW_FREE(block) std::free(block)
 #endif
 

@@ -13,8 +13,10 @@ namespace
 struct Note { double start, hz; };
 struct Partial { double multiple, amplitude, decay; };
 
+// clang-format off
 const Note TUNE[] = { { 2.0, 587.33 }, { 3.0, 698.46 }, { 4.0, 880.0 }, { 5.0, 783.99 },
                       { 6.2, 698.46 }, { 7.2, 587.33 }, { 8.2, 523.25 }, { 9.2, 587.33 } };
+// clang-format on
 const Partial BELL[] = { { 1.0, 0.16, 1.0 }, { 2.0, 0.07, 0.6 }, { 2.76, 0.05, 0.4 }, { 5.4, 0.025, 0.2 } };
 
 const Note BASS[] = { { 2.0, 146.83 }, { 6.2, 116.54 }, { 8.2, 130.81 } };

@@ -45,7 +45,7 @@ bool sameFile(const juce::File& a, const juce::File& b)
     if (a == b)
         return true;
    #if ! JUCE_WINDOWS
-    struct stat sa {}, sb {};
+    struct stat sa = {}, sb = {};
     if (stat(a.getFullPathName().toRawUTF8(), &sa) == 0 && stat(b.getFullPathName().toRawUTF8(), &sb) == 0)
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
    #endif
@@ -58,7 +58,7 @@ void prepareReplacement(const juce::File& replaced, const juce::File& replacemen
 {
    #if ! JUCE_WINDOWS
     const auto path = replacement.getFullPathName();
-    struct stat old {};
+    struct stat old = {};
     if (stat(replaced.getFullPathName().toRawUTF8(), &old) == 0)
         chmod(path.toRawUTF8(), old.st_mode & 07777);
     const int fd = open(path.toRawUTF8(), O_RDONLY);

@@ -74,6 +74,7 @@ struct NumberTarget
     NumberRange range;
     void (*store)(RenderOptions&, double);
 };
+// clang-format off
 constexpr Named<NumberTarget> NUMBER_OPTIONS[] = {
     { "--reduction", nullptr, { { RenderOptions::MIN_REDUCTION, RenderOptions::MAX_REDUCTION },
                                 [](RenderOptions& o, double v) { o.reduction = v; } } },
@@ -83,6 +84,7 @@ constexpr Named<NumberTarget> NUMBER_OPTIONS[] = {
                             [](RenderOptions& o, double v) { o.blockSize = (int) v; } } },
     { "-j", "--jobs", { { 1, RenderOptions::MAX_JOBS, true }, [](RenderOptions& o, double v) { o.jobs = (int) v; } } },
 };
+// clang-format on
 
 constexpr Named<juce::String RenderOptions::*> FILE_OPTIONS[] = {
     { "--state", nullptr, &RenderOptions::stateIn },

@@ -21,7 +21,7 @@ juce::int64 seekTo(juce::int64 offset, int whence) { return _lseeki64(1, offset,
 long long writeSome(const char* data, size_t n) { return _write(1, data, (unsigned int) juce::jmin<size_t>(n, 1 << 30)); }
 bool regularFile()
 {
-    struct _stat64 st {};
+    struct _stat64 st = {};
     return _fstat64(1, &st) == 0 && (st.st_mode & _S_IFREG) != 0;
 }
 #else
@@ -29,7 +29,7 @@ juce::int64 seekTo(juce::int64 offset, int whence) { return (juce::int64) lseek(
 long long writeSome(const char* data, size_t n) { return (long long) ::write(STDOUT_FILENO, data, n); }
 bool regularFile()
 {
-    struct stat st {};
+    struct stat st = {};
     const int flags = fcntl(STDOUT_FILENO, F_GETFL);
     return fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) && flags >= 0 && (flags & O_APPEND) == 0;
 }

@@ -38,8 +38,10 @@ struct WavReader::Layout
 
     bool isReadable() const
     {
+        // clang-format off
         const bool integer = formatTag == 1 && (bitsPerSample == 8 || bitsPerSample == 16 || bitsPerSample == 24
                                                 || bitsPerSample == 32);
+        // clang-format on
         const bool floating = formatTag == 3 && (bitsPerSample == 32 || bitsPerSample == 64);
         return (integer || floating) && numChannels > 0 && sampleRate > 0.0 && dataStart >= 0;
     }
@@ -75,8 +77,10 @@ void WavReader::Layout::setLength(juce::int64 fileSize, juce::uint64 claimedByte
     if (frame <= 0)
         return;
     length = juce::jmax<juce::int64>(0, fileSize - dataStart) / frame;
+    // clang-format off
     claimedLength = streamed ? length : (juce::int64) juce::jmin<juce::uint64>(claimedBytes / (juce::uint64) frame,
                                                                                (juce::uint64) 1 << 62);
+    // clang-format on
     length = juce::jmin(length, claimedLength);
 }
 
@@ -246,8 +250,10 @@ void WavReader::decode(const char* bytes, int* dest, int n) const
         case 8:
             return decodeEach(bytes, stride, dest, n, [](const juce::uint8* b) { return ((int) b[0] - 128) * (1 << 24); });
         case 16:
+            // clang-format off
             return decodeEach(bytes, stride, dest, n, [](const juce::uint8* b)
                               { return (int) (juce::int16) juce::ByteOrder::littleEndianShort(b) * (1 << 16); });
+            // clang-format on
         case 24:
             return decodeEach(bytes, stride, dest, n,
                               [](const juce::uint8* b) { return juce::ByteOrder::littleEndian24Bit(b) * (1 << 8); });

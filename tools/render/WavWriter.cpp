@@ -101,6 +101,7 @@ void WavWriter::encode(const int* source, char* dest, int n) const
 {
     // Integers arrive left-justified: the file keeps their top bits; floats keep their bits.
     const int stride = (int) (numChannels * bitsPerSample / 8);
+    // clang-format off
     switch (bitsPerSample)
     {
         case 8:  return encodeEach<1, 24, 0x80000000u>(source, dest, stride, n);    // 8-bit WAV is unsigned
@@ -108,6 +109,7 @@ void WavWriter::encode(const int* source, char* dest, int n) const
         case 24: return encodeEach<3, 8>(source, dest, stride, n);
         default: return encodeEach<4, 0>(source, dest, stride, n);
     }
+    // clang-format on
 }
 
 bool WavWriter::write(const int** samples, int numSamples)

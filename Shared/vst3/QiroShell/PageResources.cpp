@@ -20,11 +20,13 @@ bool endsWithIgnoringCase(const std::string& name, const char* suffix)
 
 std::string mimeTypeFor(const std::string& name)
 {
+    // clang-format off
     static const std::pair<const char*, const char*> table[] = {
         { ".html", "text/html" },   { ".css", "text/css" },       { ".js", "text/javascript" },
         { ".woff2", "font/woff2" }, { ".png", "image/png" },      { ".svg", "image/svg+xml" },
         { ".jpg", "image/jpeg" },   { ".json", "application/json" },
     };
+    // clang-format on
     for (const auto& [suffix, mime] : table)
         if (endsWithIgnoringCase(name, suffix))
             return mime;

@@ -68,12 +68,14 @@ float from0To1(const ParamSpec& spec, RangeForm form, float proportion)
     const auto t = (double) limit(proportion, 0.0f, 1.0f);
     const double lo = spec.min, hi = spec.max;
     double v = 0.0;
+    // clang-format off
     switch (form)
     {
         case RangeForm::Log:    v = lo * std::pow(hi / lo, t); break;
         case RangeForm::Square: v = lo + (hi - lo) * t * t; break;
         case RangeForm::Linear: v = lo + (hi - lo) * t; break;
     }
+    // clang-format on
     return limit((float) v, spec.min, spec.max);
 }
 
@@ -83,12 +85,14 @@ float to0To1(const ParamSpec& spec, RangeForm form, float value)
         return 0.0f;
     const double lo = spec.min, hi = spec.max;
     const double v = limit(value, spec.min, spec.max);
+    // clang-format off
     switch (form)
     {
         case RangeForm::Log:    return limit((float) (std::log(v / lo) / std::log(hi / lo)), 0.0f, 1.0f);
         case RangeForm::Square: return limit((float) std::sqrt((v - lo) / (hi - lo)), 0.0f, 1.0f);
         case RangeForm::Linear: break;
     }
+    // clang-format on
     return (float) ((v - lo) / (hi - lo));
 }
 

@@ -28,8 +28,10 @@ struct Ridge
     float base, relief;
     juce::uint32 argb;
 };
+// clang-format off
 constexpr Ridge RIDGES[] = { { 0.44f, 26, 0xff8492a0 }, { 0.56f, 30, 0xff5e6b77 }, { 0.66f, 26, 0xff404b55 },
                              { 0.77f, 22, 0xff27313a }, { 0.9f, 16, 0xff151c20 } };
+// clang-format on
 
 juce::Font textFont(float size, bool bold = false)
 {
@@ -340,9 +342,11 @@ void PlainEditor::paintScene(juce::Graphics& g, juce::Rectangle<float> area) con
         for (float x = 0; x <= W + 6; x += 6)
         {
             const float u = x / W, pi = juce::MathConstants<float>::pi;
+            // clang-format off
             const float y = H * r.base - r.relief * (0.5f + 0.32f * std::sin(u * (2.2f + 0.6f * static_cast<float>(j)) * pi + p0)
                                                      + 0.16f * std::sin(u * (5.3f + static_cast<float>(j)) * pi + p1)
                                                      + 0.07f * std::sin(13 * u * pi + p2));
+            // clang-format on
             ridge.lineTo(area.getX() + x, area.getY() + y);
         }
         ridge.lineTo(area.getRight() + 2, area.getBottom() + 2);

@@ -154,9 +154,11 @@ std::unique_ptr<Lv2Plugin> Lv2Plugin::load(const std::string& uri, double rate, 
         return found;
     };
     bool complete = true;
+    // clang-format off
     for (const auto& [symbol, index] : { std::pair { "audio_in_1", &self.audioIn[0] }, { "audio_in_2", &self.audioIn[1] },
                                          { "audio_out_1", &self.audioOut[0] }, { "audio_out_2", &self.audioOut[1] } })
         complete = indexOf(symbol, *index) && complete;
+    // clang-format on
     complete = connect("in", self.eventsIn.data()) && connect("out", self.eventsOut.data())
             && connect("latency", &result->latencyPort) && complete;
     if (! complete)

@@ -54,9 +54,11 @@ bool Session::startDisplay()
                                 juce::String(SCREEN_WIDTH) + "x" + juce::String(SCREEN_HEIGHT) + "x24", "-nolisten", "tcp" },
             env, home.getChildFile("xvfb.log"));
         env.set("DISPLAY", name);
+        // clang-format off
         const bool up = waitUntil([&] {
             return ! display->running() || run({ "xdpyinfo" }, 3000).status == 0;
         }, 10000);
+        // clang-format on
         if (up && display->running())
             return true;
     }
@@ -107,11 +109,13 @@ juce::String Session::findWindow(const juce::String& title, int timeoutMs, pid_t
         command.addArray({ "--all", "--pid", juce::String((int) owner) });
     command.addArray({ "--name", "^" + title + "$" });
     juce::String found;
+    // clang-format off
     waitUntil([&] {
         const auto r = run(command);
         found = juce::StringArray::fromLines(r.output.trim())[0].trim();
         return r.status == 0 && found.containsOnly("0123456789") && found.isNotEmpty();
     }, timeoutMs);
+    // clang-format on
     return found.containsOnly("0123456789") ? found : juce::String();
 }
 
@@ -155,10 +159,12 @@ std::optional<WindowGeometry> Session::faceArea(const juce::String& window) cons
 
 bool Session::waitForPort(const juce::String& port, int timeoutMs) const
 {
+    // clang-format off
     return waitUntil([&] {
         const auto r = run({ "jack_lsp" }, 5000);
         return r.status == 0 && juce::StringArray::fromLines(r.output).contains(port);
     }, timeoutMs);
+    // clang-format on
 }
 
 juce::File Session::settingsFile() const

@@ -152,12 +152,14 @@ int lastRoundTrip(const juce::String& log)
 int settledRoundTrip(Process& iodelay, int from)
 {
     int previous = -2, current = -1;
+    // clang-format off
     waitUntil([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         previous = current;
         current = lastRoundTrip(iodelay.output().substring(from));
         return current > 0 && current == previous;
     }, 20000);
+    // clang-format on
     return current == previous ? current : -1;
 }
 
@@ -333,10 +335,12 @@ TEST_F(Standalone, UnmutingInTheSettingsGivesTheWholeWindowBackToTheFace)
     click(dialog, 190, 24);
     ASSERT_TRUE(waitUntil([&] { auto g = session.geometry(window); return g && g->height == muted->height - 30; }, 10000))
         << "the window did not lose the notice's height";
+    // clang-format off
     EXPECT_TRUE(waitUntil([&] {
         face = session.faceArea(window);
         return face && face->y + face->height + frame == muted->height - 30;
     }, 5000)) << "the face is " << (face ? face->y : -1) << " px from the window's top, not moved up with the notice";
+    // clang-format on
     EXPECT_EQ(face->y, muted->height - 30 - frame - face->height);
     quitWith(*app, SIGTERM);
     EXPECT_EQ(settings().value("shouldMuteInput"), "0");
@@ -556,6 +560,7 @@ TEST_F(Standalone, KeepsItsWindowOnTheScreenWhateverSizeItIsGiven)
         session.run({ "xdotool", "windowsize", window, juce::String(c.faceWidth + chromeWidth),
                       juce::String(c.faceHeight + chromeHeight) });
         std::optional<WindowGeometry> g, face;
+        // clang-format off
         EXPECT_TRUE(waitUntil([&] {
             g = session.geometry(window);
             face = session.faceArea(window);
@@ -563,6 +568,7 @@ TEST_F(Standalone, KeepsItsWindowOnTheScreenWhateverSizeItIsGiven)
                 && g->x + g->width <= Session::SCREEN_WIDTH && g->y + g->height <= Session::SCREEN_HEIGHT;
         }, 5000)) << "the window is off the screen: " << (g ? g->x : -1) << ", " << (g ? g->y : -1)
                   << ", " << (g ? g->width : -1) << " x " << (g ? g->height : -1);
+        // clang-format on
         ASSERT_TRUE(face.has_value());
         if (c.fits)
             EXPECT_EQ(face->width, c.faceWidth);
@@ -584,10 +590,12 @@ TEST_F(Standalone, SavesItsStateUnderADefaultNameWithItsExtension)
     ASSERT_FALSE(window.isEmpty());
     juce::String dialog;
     ASSERT_TRUE(chooseOption(window, 1, [&] { return (dialog = session.findWindow("Save current state", 0)).isNotEmpty(); }));
+    // clang-format off
     EXPECT_TRUE(waitUntil([&] {
         session.run({ "xdotool", "key", "--window", dialog, "Return" });
         return saved.getSize() > 0;
     }, 10000)) << "nothing saved as " << saved.getFullPathName();
+    // clang-format on
     quitWith(*app, SIGTERM);
     EXPECT_EQ(settings().value("lastStateFile"), saved.getFullPathName());
 }

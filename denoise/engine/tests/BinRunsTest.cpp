@@ -19,6 +19,7 @@ struct RunCase
 
 TEST(BinRuns, CutWhereTheWidthChangesOrANeighbourhoodMeetsAnEnd)
 {
+    // clang-format off
     const RunCase cases[] = {
         // Edge bins of different widths form one run; interior bins split by width.
         { "both ends", { 0, 2, 2, 2, 3, 3, 3, 3, 3, 2 }, 1, 9, 1, 9,
@@ -31,6 +32,7 @@ TEST(BinRuns, CutWhereTheWidthChangesOrANeighbourhoodMeetsAnEnd)
         { "wide middle", { 1, 1, 4, 1, 1 }, 1, 3, 0, 4,
           { { 1, 1, 1, false }, { 2, 2, -1, true }, { 3, 3, 1, false } } },
     };
+    // clang-format on
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);

@@ -318,8 +318,10 @@ TEST(ProfileState, AProfileLearnedAtFortyEightKilohertzServesAnEngineAtNinetySix
     const size_t from = out.size() - static_cast<size_t>(n);
     for (const auto& band : { std::pair { 2000.0, 20000.0 }, std::pair { 26000.0, 46000.0 } })
     {
+        // clang-format off
         const double cut = 10.0 * std::log10(bandPower(out.L, from, n, fs96, band.first, band.second)
                                               / bandPower(in.L, from - lat, n, fs96, band.first, band.second));
+        // clang-format on
         EXPECT_NEAR(cut, -12.0, 1.5) << band.first << " to " << band.second << " Hz";
     }
 }

@@ -64,6 +64,7 @@ TEST(GainConstants, KeptOnesFollowEveryChange)
         float threshold, smoothing, release;
         double hopT;
     };
+    // clang-format off
     const Step steps[] = {
         { 0.0f, 50.0f, 120.0f, HOP_T },  { 0.0f, 50.0f, 120.0f, HOP_T },      { 6.0f, 50.0f, 120.0f, HOP_T },
         { 6.0f, 80.0f, 120.0f, HOP_T },  { 6.0f, 80.0f, 30.0f, HOP_T },       { 6.0f, 80.0f, 30.0f, 2 * HOP_T },
@@ -71,6 +72,7 @@ TEST(GainConstants, KeptOnesFollowEveryChange)
         { nan, nan, nan, HOP_T },        { nan, nan, nan, HOP_T },            { 3.0f, nan, 50.0f, HOP_T },
         { 3.0f, 20.0f, 50.0f, HOP_T },
     };
+    // clang-format on
     KeptGainConstants kept;
     for (const Step& st : steps)
     {

@@ -35,6 +35,7 @@ juce::String learnedProfile()
 
 std::vector<Case> cases()
 {
+    // clang-format off
     return {
         { "fresh.bin", denoise::SETTINGS[denoise::REDUCTION].def, denoise::SETTINGS[denoise::THRESHOLD].def,
           denoise::SETTINGS[denoise::BYPASS].def, {}, 0.0, {}, [](qiro::ShellProcessor&) {} },
@@ -55,6 +56,7 @@ std::vector<Case> cases()
               p.engine->restoreText(learnedProfile());
           } },
     };
+    // clang-format on
 }
 
 TEST(StateBlocks, DISABLED_WriteCheckedInBlocks)

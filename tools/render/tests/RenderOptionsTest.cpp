@@ -153,9 +153,11 @@ TEST(Options, EngineProfileAndBatchValuesArriveInTheirFields)
     auto o = parseOptions(split("a.wav b.wav --quality fine --smoothing 20 --release 300 --tilt -50 --mix 75 --out -6 "
                                 "--listen --learn-from 0.5:2 --save-profile p.prof --warm-up --json"))
                  .options;
+    // clang-format off
     EXPECT_EQ(o.engineValues, (std::map<int, float> { { denoise::QUALITY, 2.0f }, { denoise::SMOOTHING, 20.0f },
                                                       { denoise::RELEASE, 300.0f }, { denoise::TILT, -50.0f },
                                                       { denoise::MIX, 75.0f }, { denoise::OUT, -6.0f } }));
+    // clang-format on
     EXPECT_TRUE(o.listen && o.warmUp && o.json);
     EXPECT_EQ(o.learnFrom, std::make_pair(0.5, 2.0));
     EXPECT_EQ(o.profileOut, "p.prof");

@@ -366,11 +366,13 @@ TEST(ProcessorMix, MixOverrideFromTheEngineWins)
 TEST(ProcessorGuard, BadOutputSilencesThePairAndResetsOnce)
 {
     struct Case { const char* name; int channel; float value; bool silenced; };
+    // clang-format off
     const Case cases[] = {
         { "NaN left", 0, NaN, true },     { "1e9 right", 1, 1e9f, true },
         { "-1e9 left", 0, -1e9f, true },  { "infinity right", 1, INF, true },
         { "-2e9 right", 1, -2e9f, true }, { "5e8 left", 0, 5e8f, false },
     };
+    // clang-format on
     constexpr int BAD_CHUNK = 5, BAD_SAMPLE = 17;
     for (const auto& c : cases)
     {

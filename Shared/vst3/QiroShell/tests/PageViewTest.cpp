@@ -153,7 +153,7 @@ TEST_F(PageViewTest, KeepsThePageStorageFromOneWindowToTheNext)
     folders.add(folder.getParentDirectory());
     for (const auto& f : folders)
     {
-        struct stat info {};
+        struct stat info = {};
         ASSERT_EQ(stat(f.getFullPathName().toRawUTF8(), &info), 0) << f.getFullPathName();
         EXPECT_EQ(info.st_mode & 077, 0u) << "others can open " << f.getFullPathName();
     }

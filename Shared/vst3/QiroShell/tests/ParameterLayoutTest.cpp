@@ -87,12 +87,14 @@ TEST(ParamSpec, EffectiveStyle)
 TEST(ParameterText, ValueToTextUsesDecimalsByMagnitude)
 {
     const auto spec = levelSpec(-1000.0f, 1000.0f);
+    // clang-format off
     const std::pair<float, const char*> cases[] = {
         { 12.0f, "12.0" },  { 4.0f, "4.00" },    { 0.0f, "0.00" },   { 40.0f, "40.0" },
         { -12.0f, "-12.0" }, { 18.0f, "18.0" },  { 120.0f, "120" },  { 100.0f, "100" },
         { 9.994f, "9.99" },  { -0.5f, "-0.50" }, { 10.0f, "10.0" },  { 99.94f, "99.9" },
         { 122.5f, "122" },   { 123.5f, "124" },  { -500.0f, "-500" },
     };
+    // clang-format on
     for (const auto& [value, text] : cases)
         EXPECT_EQ(qiro::valueToText(spec, value), juce::String(text)) << value;
 }

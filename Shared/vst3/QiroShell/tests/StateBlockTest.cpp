@@ -69,8 +69,10 @@ TEST(StateBlock, WritesTheFrameworksBlockForAnyTree)
         { "every character up to 0x250", juce::ValueTree("T", { { "v", everyCharacter() } }) },
         { "line ends, tabs, controls", juce::ValueTree("T", { { "v", "a\r\nb\nc\rd\te\x01\x1f\x7f" } }) },
         { "beyond the basic plane", juce::ValueTree("T", { { "v", juce::String::fromUTF8("\xf0\x9f\x8e\xb5 \xe2\x82\xac \xef\xbf\xbd") } }) },
+        // clang-format off
         { "numbers and flags", juce::ValueTree("T", { { "i", 42 }, { "n", -7 }, { "d", 0.1 }, { "big", 1.0e300 },
                                                       { "tiny", -4.9e-324 }, { "t", true }, { "f", false }, { "l", (juce::int64) 1 << 40 } }) },
+        // clang-format on
         { "empty and void values", juce::ValueTree("T", { { "e", "" }, { "v", juce::var() } }) },
         { "binary value", juce::ValueTree("T", { { "b", binary("\x01\x02 bytes <&>") }, { "c", "after" } }) },
         { "empty binary value", juce::ValueTree("T", { { "b", juce::MemoryBlock() } }) },
