@@ -47,6 +47,7 @@ const ExpectedParameter FULL_SENSITIVITY { "Sensitivity", "threshold", -12.0f, 1
 const ExpectedParameter BYPASS { "Bypass", "bypass", 0.0f, 1.0f, 0.0f, "", Curve::Steps };
 } // namespace
 
+// clang-format off
 const ExpectedEdition& varnExpected()
 {
     static const ExpectedEdition e { "varn", "Ambrel Denoise Varn", "DnsV",
@@ -76,6 +77,7 @@ const ExpectedEdition& fullExpected()
                                      "full" };
     return e;
 }
+// clang-format on
 
 const ExpectedEdition& editionUnderTest()
 {
