@@ -84,8 +84,10 @@ uint64_t shellRun(double fs)
     {
         const int n = sizes[b % 7];
         const double sec = t / fs;
-        params[2]->setValue(sec > 0.5 && sec < 3.0 ? 0.0f : (sec < 0.5 || (sec > 7.0 && sec < 7.5)) ? 1.0f : 0.0f);
-        params[0]->setValue(sec < 4.0 ? 0.5f : sec < 8.0 ? 0.9f : 0.0f);
+        params[2]->setValue(sec > 0.5 && sec < 3.0 ? 0.0f : (sec < 0.5 || (sec > 7.0 && sec < 7.5)) ? 1.0f
+                                                                                                    : 0.0f);
+        params[0]->setValue(sec < 4.0 ? 0.5f : sec < 8.0 ? 0.9f
+                                                         : 0.0f);
         params[1]->setValue(sec < 6.0 ? 0.5f : 0.2f);
         juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), 2, n);
         for (int i = 0; i < n; ++i)
@@ -181,7 +183,7 @@ int compareDumps(const char* a, const char* b)
     {
         const bool bothNan = std::isnan(x[i]) && std::isnan(y[i]);
         const double d = bothNan ? 0.0 : std::isnan(x[i] - y[i]) ? (x[i] == y[i] ? 0.0 : INFINITY)
-                                                                   : std::fabs((double) x[i] - (double) y[i]);
+                                                                 : std::fabs((double) x[i] - (double) y[i]);
         differing += d > 0.0 ? 1 : 0;
         if (d > worst)
         {

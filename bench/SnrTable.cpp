@@ -112,10 +112,18 @@ Signal musicLike(std::mt19937& rng)
     return s;
 }
 
-enum class Noise { white, pink, tape, room };
+enum class Noise
+{
+    white,
+    pink,
+    tape,
+    room
+};
 const char* name(Noise n)
 {
-    return n == Noise::white ? "white" : n == Noise::pink ? "pink" : n == Noise::tape ? "tape-like" : "room tone";
+    return n == Noise::white ? "white" : n == Noise::pink ? "pink"
+                                     : n == Noise::tape   ? "tape-like"
+                                                          : "room tone";
 }
 
 Signal noise(Noise kind, size_t length, std::mt19937& rng)
@@ -148,7 +156,9 @@ Signal noise(Noise kind, size_t length, std::mt19937& rng)
                                    + 0.3 * std::sin(2.0 * PI * 150.0 * t));
         // clang-format on
         const double room = rumble + 0.5 * air + hum;
-        s[i] = kind == Noise::white ? w : kind == Noise::pink ? pink : kind == Noise::tape ? tape : room;
+        s[i] = kind == Noise::white ? w : kind == Noise::pink ? pink
+                                      : kind == Noise::tape   ? tape
+                                                              : room;
     }
     return s;
 }
@@ -194,10 +204,8 @@ juce::AudioBuffer<float> process(const Setting& setting, const juce::AudioBuffer
     qiro::render::setHostParameter(*processor, denoise::SETTINGS[denoise::REDUCTION].id, setting.reduction, error);
     qiro::render::setHostParameter(*processor, denoise::SETTINGS[denoise::THRESHOLD].id, setting.sensitivity, error);
 
-    auto sourceOf = [](const juce::AudioBuffer<float>& from)
-    {
-        return [&from](juce::AudioBuffer<float>& block, juce::int64 start, int n)
-        {
+    auto sourceOf = [](const juce::AudioBuffer<float>& from) {
+        return [&from](juce::AudioBuffer<float>& block, juce::int64 start, int n) {
             block.copyFrom(0, 0, from, 0, (int) start, n);
             return true;
         };
@@ -207,20 +215,19 @@ juce::AudioBuffer<float> process(const Setting& setting, const juce::AudioBuffer
         auto learner = qiro::render::makeProductProcessor(values);
         const auto text = qiro::render::NoiseProfile::learn(*learner, { 1, FS, noiseAlone.getNumSamples() },
                                                             sourceOf(noiseAlone), 512, error);
-        if (text.isEmpty() || ! qiro::render::NoiseProfile::apply(*processor, text, error))
+        if (text.isEmpty() || !qiro::render::NoiseProfile::apply(*processor, text, error))
             std::fprintf(stderr, "learning failed: %s\n", error.toRawUTF8());
     }
 
     juce::AudioBuffer<float> output(1, input.getNumSamples());
     int at = 0;
-    auto sink = [&](const juce::AudioBuffer<float>& block, int offset, int n)
-    {
+    auto sink = [&](const juce::AudioBuffer<float>& block, int offset, int n) {
         output.copyFrom(0, at, block, 0, offset, n);
         at += n;
         return true;
     };
     Renderer::Material material { 1, FS, input.getNumSamples() };
-    material.warmUp = setting.warmUp || setting.learned ? (juce::int64) (2.0 * FS) : 0;
+    material.warmUp = setting.warmUp || setting.learned ? (juce::int64)(2.0 * FS) : 0;
     Renderer(*processor, 512).render(material, sourceOf(input), sink);
     return output;
 }
@@ -258,7 +265,11 @@ double siSdrDb(const Signal& clean, const juce::AudioBuffer<float>& got)
     return 10.0 * std::log10((target + 1e-30) / (err + 1e-30));
 }
 
-enum class Voice { speech, music };
+enum class Voice
+{
+    speech,
+    music
+};
 
 // One piece of test material: the clean signal, it in noise at the given SNR, and a stretch of
 // the same noise alone to learn from.
@@ -487,7 +498,7 @@ std::array<float, denoise::NUM_SETTINGS> tune(const Kind& kind, const Material& 
                                  (double) value, s);
                 }
             }
-        if (! changed)
+        if (!changed)
             break;
     }
     std::printf("%s, %s: %+.2f dB with", kind.id, mode < 0.5f ? "learned" : "adaptive", bestScore);

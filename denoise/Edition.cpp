@@ -12,7 +12,8 @@ namespace
 {
 constexpr bool sameText(const char* a, const char* b)
 {
-    for (; *a != 0 && *a == *b; ++a, ++b) {}
+    for (; *a != 0 && *a == *b; ++a, ++b)
+    {}
     return *a == *b;
 }
 
@@ -27,12 +28,15 @@ constexpr int settingNamed(const char* id)
 // The table files are lines of these three entries; a setting the engine does not have stops the
 // build.
 #define EDITION(editionId, productName, width, height, rootTag) \
-    e.id = editionId; e.name = juce::CharPointer_UTF8(productName); \
-    e.designWidth = width; e.designHeight = height; e.stateType = rootTag;
-#define SHOW(setting, hostName) \
+    e.id = editionId;                                           \
+    e.name = juce::CharPointer_UTF8(productName);               \
+    e.designWidth = width;                                      \
+    e.designHeight = height;                                    \
+    e.stateType = rootTag;
+#define SHOW(setting, hostName)                                             \
     static_assert(settingNamed(setting) >= 0, "no such setting: " setting); \
     e.params.push_back({ settingNamed(setting), juce::CharPointer_UTF8(hostName) });
-#define VALUE(setting, value) \
+#define VALUE(setting, value)                                               \
     static_assert(settingNamed(setting) >= 0, "no such setting: " setting); \
     e.values[(size_t) settingNamed(setting)] = (float) (value);
 

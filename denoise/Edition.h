@@ -20,16 +20,16 @@ struct Edition
 {
     struct HostParameter
     {
-        int setting = 0;                // position in the engine's settings
-        juce::String name;              // the host's name for it
+        int setting = 0;   // position in the engine's settings
+        juce::String name; // the host's name for it
     };
 
-    juce::String id;                    // "varn", "full"
-    juce::String name;                  // the product's name
+    juce::String id;   // "varn", "full"
+    juce::String name; // the product's name
     int designWidth = 900;
     int designHeight = 560;
-    juce::String stateType;             // the stored state's root tag: another product's is refused
-    std::vector<HostParameter> params;  // host order
+    juce::String stateType;            // the stored state's root tag: another product's is refused
+    std::vector<HostParameter> params; // host order
     std::array<float, NUM_SETTINGS> values = defaultValues();
 
     bool shows(int setting) const;

@@ -60,7 +60,7 @@ struct Run
     juce::ScopedJuceInitialiser_GUI juce;
     std::unique_ptr<qiro::Engine> engine = learnedEngine();
     const juce::var standing = standingProfile();
-    juce::String standingText;  // the standing profile as the engine keeps it
+    juce::String standingText; // the standing profile as the engine keeps it
     const float params[3] = { 20.0f, 0.0f, 0.0f };
     juce::AudioBuffer<float> input { 2, BLOCK };
     juce::AudioBuffer<float> buffer { 2, BLOCK };

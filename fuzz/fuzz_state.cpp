@@ -31,7 +31,7 @@ struct Run
 {
     juce::ScopedJuceInitialiser_GUI juce;
     qiro::ShellProcessor processor;
-    juce::MemoryBlock fresh;    // the state of the processor as made
+    juce::MemoryBlock fresh; // the state of the processor as made
     // What a save is made of, as the processor holds it once the fresh state is loaded.
     juce::ValueTree freshTree;
     std::vector<float> freshValues;
@@ -114,11 +114,11 @@ bool heldStateIsFresh()
     auto& processor = run->processor;
     const auto values = parameterValues();
     return processor.parameterTree.state.isEquivalentTo(run->freshTree)
-        && values.size() == run->freshValues.size()
-        && std::memcmp(values.data(), run->freshValues.data(), values.size() * sizeof(float)) == 0
-        && processor.winScale.load() == 0.0
-        && processor.getUiText() == run->freshUi
-        && processor.engine->stateText() == run->freshEngine;
+           && values.size() == run->freshValues.size()
+           && std::memcmp(values.data(), run->freshValues.data(), values.size() * sizeof(float)) == 0
+           && processor.winScale.load() == 0.0
+           && processor.getUiText() == run->freshUi
+           && processor.engine->stateText() == run->freshEngine;
 }
 } // namespace
 

@@ -24,12 +24,12 @@ using qiro::render::WavReader;
 
 // RIFF and WAVE, the format chunk's header and its 16 bytes, the data chunk's header.
 constexpr juce::int64 SMALLEST_HEADER = 12 + 8 + 16 + 8;
-constexpr int BLOCK_SAMPLES = 4096;     // per block, over all channels
+constexpr int BLOCK_SAMPLES = 4096; // per block, over all channels
 
 // Kept for the whole run: the buffers grow to the largest block seen and stay, reachable.
 struct Run
 {
-    juce::AudioBuffer<float> read;          // every sample of the file, one spare channel
+    juce::AudioBuffer<float> read; // every sample of the file, one spare channel
     juce::AudioBuffer<float> block;
     juce::AudioBuffer<float> again;
     juce::MemoryBlock written;
@@ -52,11 +52,11 @@ void checkFormat(const WavReader& reader, size_t size)
     const int bits = (int) reader.bitsPerSample;
     const bool known = reader.usesFloatingPointData ? (bits == 32 || bits == 64)
                                                     : (bits == 8 || bits == 16 || bits == 24 || bits == 32);
-    if (! known)
+    if (!known)
         fail("a sample format the reader does not read");
     if (reader.numChannels < 1 || reader.numChannels > 65535)
         fail("a channel count a header cannot state");
-    if (! std::isfinite(reader.sampleRate) || reader.sampleRate <= 0.0)
+    if (!std::isfinite(reader.sampleRate) || reader.sampleRate <= 0.0)
         fail("a sample rate that is not positive");
     if (reader.lengthInSamples < 0 || reader.lengthInSamples > reader.claimedLength)
         fail("a length beyond what the header claims");
@@ -75,7 +75,7 @@ void checkSamples(const WavReader& reader, const juce::AudioBuffer<float>& sampl
         for (int i = 0; i < n; ++i)
         {
             // A 32-bit integer's largest values round to 1 in a float.
-            if (! reader.usesFloatingPointData && ! (x[i] >= -1.0f && (x[i] < 1.0f || (bits == 32 && x[i] == 1.0f))))
+            if (!reader.usesFloatingPointData && !(x[i] >= -1.0f && (x[i] < 1.0f || (bits == 32 && x[i] == 1.0f))))
                 fail("an integer sample outside [-1, 1)");
             if (reader.usesFloatingPointData && bits == 64 && std::isinf(x[i]))
                 fail("a 64-bit float sample made infinite");
@@ -94,7 +94,7 @@ void readAll(WavReader& reader, juce::AudioBuffer<float>& all)
     for (int start = 0; start < length; start += frames)
     {
         const int n = juce::jmin(frames, length - start);
-        if (! SampleScaling::read(reader, run->block, start, n))
+        if (!SampleScaling::read(reader, run->block, start, n))
             fail("a read failed");
         checkSamples(reader, run->block, n);
         for (int c = 0; c <= channels; ++c)
@@ -103,7 +103,7 @@ void readAll(WavReader& reader, juce::AudioBuffer<float>& all)
             if (run->block.getSample(channels, i) != 0.0f)
                 fail("a channel the file lacks is not silent");
     }
-    if (! SampleScaling::read(reader, run->block, length, frames))
+    if (!SampleScaling::read(reader, run->block, length, frames))
         fail("a read failed");
     for (int c = 0; c <= channels; ++c)
         for (int i = 0; i < frames; ++i)
@@ -117,10 +117,10 @@ void checkLastFrameAlone(WavReader& reader, const juce::AudioBuffer<float>& all)
     if (last < 0)
         return;
     run->block.setSize((int) reader.numChannels, 1, false, false, true);
-    if (! SampleScaling::read(reader, run->block, last, 1))
+    if (!SampleScaling::read(reader, run->block, last, 1))
         fail("a read failed");
     for (int c = 0; c < (int) reader.numChannels; ++c)
-        if (! sameSample(run->block.getSample(c, 0), all.getSample(c, last)))
+        if (!sameSample(run->block.getSample(c, 0), all.getSample(c, last)))
             fail("a frame read on its own differs from the same frame read in sequence");
 }
 
@@ -133,7 +133,7 @@ void checkWrittenBack(const WavReader& reader, juce::AudioBuffer<float>& all)
         qiro::render::WavWriter writer(new juce::MemoryOutputStream(run->written, false), reader.sampleRate, channels,
                                        isFloat ? 32 : (int) reader.bitsPerSample, isFloat);
         const juce::AudioBuffer<float> file(all.getArrayOfWritePointers(), channels, length);
-        if (length > 0 && ! SampleScaling::write(writer, file, 0, length))
+        if (length > 0 && !SampleScaling::write(writer, file, 0, length))
             fail("writing the audio back failed");
     }
     std::unique_ptr<juce::InputStream> stream =
@@ -145,11 +145,11 @@ void checkWrittenBack(const WavReader& reader, juce::AudioBuffer<float>& all)
         || back->lengthInSamples != reader.lengthInSamples || back->usesFloatingPointData != isFloat)
         fail("the file written back has another format or length");
     run->again.setSize(channels, juce::jmax(1, length), false, false, true);
-    if (length > 0 && ! SampleScaling::read(*back, run->again, 0, length))
+    if (length > 0 && !SampleScaling::read(*back, run->again, 0, length))
         fail("a read failed");
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < length; ++i)
-            if (! sameSample(run->again.getSample(c, i), all.getSample(c, i)))
+            if (!sameSample(run->again.getSample(c, i), all.getSample(c, i)))
                 fail("the audio written back reads differently");
 }
 } // namespace

@@ -18,7 +18,7 @@ bool bytesReadable(const juce::File& file)
 {
     juce::MemoryBlock bytes;
     return file.loadFileAsData(bytes)
-        && qiro::isReadableXml(static_cast<const char*>(bytes.getData()), bytes.getSize());
+           && qiro::isReadableXml(static_cast<const char*>(bytes.getData()), bytes.getSize());
 }
 
 bool valuesReadable(juce::PropertiesFile& settings)

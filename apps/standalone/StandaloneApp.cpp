@@ -25,9 +25,9 @@ public:
         auto opened = openSettings(settingsOptions());
         settings = std::move(opened.settings);
         const auto note = opened.keptAs == juce::File()
-                        ? juce::String()
-                        : "The settings file could not be read: it is kept as \"" + opened.keptAs.getFileName()
-                              + "\", and the settings start afresh.";
+                              ? juce::String()
+                              : "The settings file could not be read: it is kept as \"" + opened.keptAs.getFileName()
+                                    + "\", and the settings start afresh.";
         window = std::make_unique<StandaloneWindow>(getApplicationName(), settings.get(), note);
         window->setVisible(true);
     }

@@ -149,7 +149,7 @@ void StandaloneWindow::offsetFromOtherCopies()
 {
     const auto display = juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).retainCharacters("0123456789.");
     const auto base = juce::String(JucePlugin_Name).removeCharacters(" ") + "-window-" + juce::String((int) ::getuid())
-                    + "-" + display + "-";
+                      + "-" + display + "-";
     for (int copy = 0; copy < 8; ++copy)
     {
         auto lock = std::make_unique<juce::InterProcessLock>(base + juce::String(copy));
@@ -224,7 +224,7 @@ void StandaloneWindow::saveState()
     stateChooser = std::make_unique<juce::FileChooser>(TRANS("Save current state"), stateFileToOffer(true),
                                                        juce::String("*") + STATE_SUFFIX);
     const auto mode = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                     | juce::FileBrowserComponent::warnAboutOverwriting;
+                      | juce::FileBrowserComponent::warnAboutOverwriting;
     stateChooser->launchAsync(mode, [this](const juce::FileChooser& chooser) {
         auto file = chooser.getResult();
         if (file == juce::File())

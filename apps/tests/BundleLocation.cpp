@@ -47,8 +47,7 @@ juce::File bundleFolderFor(const juce::String& path)
 juce::String scanPathFor(const juce::File& bundle)
 {
 #if JUCE_WINDOWS
-    return bundle.getChildFile("Contents").getChildFile("x86_64-win").getChildFile(bundle.getFileName())
-        .getFullPathName();
+    return bundle.getChildFile("Contents").getChildFile("x86_64-win").getChildFile(bundle.getFileName()).getFullPathName();
 #else
     return bundle.getFullPathName();
 #endif

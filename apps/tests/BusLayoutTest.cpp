@@ -26,7 +26,11 @@ TEST(Buses, StereoInAndOutByDefault)
 // A host proposes layouts before it activates the plug-in; a refused one must leave it usable.
 TEST(Buses, LayoutsAcceptedAndRefused)
 {
-    struct Case { Set in, out; bool accepted; };
+    struct Case
+    {
+        Set in, out;
+        bool accepted;
+    };
     const Case cases[] = {
         { Set::stereo(), Set::stereo(), true },
         { Set::mono(), Set::mono(), true },

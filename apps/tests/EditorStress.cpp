@@ -60,9 +60,9 @@ private:
     }
 
     juce::AudioProcessor& processor;
-    std::atomic<bool> stop { false };       // written by the owning thread
-    std::atomic<int> done { 0 };            // written by the audio thread
-    std::atomic<bool> finite { true };      // written by the audio thread
+    std::atomic<bool> stop { false };  // written by the owning thread
+    std::atomic<int> done { 0 };       // written by the audio thread
+    std::atomic<bool> finite { true }; // written by the audio thread
     std::thread thread;
 };
 

@@ -89,14 +89,13 @@ std::unique_ptr<HostedPlugin> loadPrepared()
 
 TEST(Editor, OpensAndClosesWhileAudioRuns)
 {
-    if (! editorRunRequested())
+    if (!editorRunRequested())
         GTEST_SKIP() << "set VARN_HOST_EDITOR=1 and run under a display (Xvfb) to open the editor";
     auto plugin = loadPrepared();
     ASSERT_NE(plugin, nullptr);
     ASSERT_TRUE(plugin->processor().hasEditor());
     openRunAndClose(*plugin);
 }
-
 
 // The real web view: the face is served from inside the bundle, a wheel turn over its Reduction
 // knob reaches the host's parameter through the bridge, and the open window costs little CPU
@@ -106,7 +105,7 @@ TEST(Editor, PageLoadsAndTalksBackThroughTheBridge)
 #if JUCE_WINDOWS
     GTEST_SKIP() << "the Windows edition shows the plain editor, without the page";
 #endif
-    if (! editorRunRequested())
+    if (!editorRunRequested())
         GTEST_SKIP() << "set VARN_HOST_EDITOR=1 and run under a display (Xvfb) to open the editor";
     auto plugin = loadPrepared();
     ASSERT_NE(plugin, nullptr);
@@ -149,7 +148,7 @@ TEST(Editor, PageLoadsAndTalksBackThroughTheBridge)
 
 TEST(EditorStress, Vst3EditorWhileAutomated)
 {
-    if (! editorRunRequested())
+    if (!editorRunRequested())
         GTEST_SKIP() << "set VARN_HOST_EDITOR=1 and run under a display (Xvfb) to open the editor";
     auto plugin = loadPrepared();
     ASSERT_NE(plugin, nullptr);
@@ -164,7 +163,7 @@ TEST(EditorStress, Vst3EditorWhileAutomated)
 TEST(Editor, CostWhileAudioPlays)
 {
     const char* wanted = std::getenv("VARN_EDITOR_BENCH");
-    if (! editorRunRequested() || wanted == nullptr || std::atoi(wanted) != 1)
+    if (!editorRunRequested() || wanted == nullptr || std::atoi(wanted) != 1)
         GTEST_SKIP() << "run by bench/face-cpu.sh";
     auto plugin = loadPrepared();
     ASSERT_NE(plugin, nullptr);
@@ -172,7 +171,7 @@ TEST(Editor, CostWhileAudioPlays)
     ASSERT_NE(editor, nullptr);
     editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
     editor->setVisible(true);
-    runMessageLoop(6000);   // the web view starts and loads the page
+    runMessageLoop(6000); // the web view starts and loads the page
 
     constexpr int block = 512;
     const auto input = varnhost::toneAndNoise(2, block, 48000.0);
@@ -200,7 +199,8 @@ TEST(Editor, CostWhileAudioPlays)
     runMessageLoop(3000);
     const double atRest = measure();
     std::printf("open editor, host-test harness, 48 kHz blocks of %d: playing %.2f %%, idle %.2f %% of one core over %d s each "
-                "(host, plug-in and web view processes)\n", block, whilePlaying, atRest, seconds);
+                "(host, plug-in and web view processes)\n",
+                block, whilePlaying, atRest, seconds);
     editor.reset();
     runMessageLoop(300);
 }

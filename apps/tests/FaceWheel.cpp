@@ -16,8 +16,8 @@ void pressAt(const juce::Component& editor, double x, double y, int button)
     const auto origin = editor.getScreenPosition();
     const double scale = editor.getWidth() / designWidth;
     const auto command = juce::String("xdotool mousemove ") + juce::String(origin.x + juce::roundToInt(x * scale)) + " "
-                       + juce::String(origin.y + juce::roundToInt(y * scale)) + " click " + juce::String(button)
-                       + " >/dev/null 2>&1";
+                         + juce::String(origin.y + juce::roundToInt(y * scale)) + " click " + juce::String(button)
+                         + " >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.toRawUTF8()), 0) << "xdotool is needed to drive the page";
 }
 } // namespace

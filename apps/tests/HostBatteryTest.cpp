@@ -24,7 +24,6 @@ const int BLOCKS[] = { 1, 32, 64, 480, 512, 1024, 4096 };
 // 1e9 fault level through.
 constexpr float OUTPUT_BOUND = 64.0f * 2.0f;
 
-
 void expectSane(const juce::AudioBuffer<float>& output)
 {
     EXPECT_TRUE(varnhost::allFinite(output));
@@ -86,7 +85,11 @@ TEST(HostBattery, PreparedAgainWhileLive)
     ASSERT_NE(plugin, nullptr);
     plugin->setNormalised("Reduction", 0.0f);
 
-    struct Setting { double rate; int block; };
+    struct Setting
+    {
+        double rate;
+        int block;
+    };
     const Setting settings[] = { { 48000.0, 512 }, { 96000.0, 64 }, { 44100.0, 4096 }, { 192000.0, 480 }, { 22050.0, 1024 } };
 
     for (const auto& s : settings)
@@ -136,7 +139,14 @@ TEST(HostBattery, HostileInputGivesBoundedOutputAndRecovers)
 {
     // The last case starts bypassed with huge samples at once: while the plug-in glides out of
     // a bypass it was prepared in, its output mixes in the input, which must be bounded too.
-    struct Case { const char* what; float bypass; double rate; int block; int firstRun; };
+    struct Case
+    {
+        const char* what;
+        float bypass;
+        double rate;
+        int block;
+        int firstRun;
+    };
     const Case cases[] = {
         { "48 kHz, 512", 0.0f, 48000.0, 512, 0 },
         { "44.1 kHz, 64", 0.0f, 44100.0, 64, 0 },

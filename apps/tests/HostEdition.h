@@ -12,10 +12,15 @@ namespace varnhost
 // bundle to them.
 struct ExpectedParameter
 {
-    enum class Curve { Linear, Square, Steps };
+    enum class Curve
+    {
+        Linear,
+        Square,
+        Steps
+    };
 
-    const char* name;  // as the host shows it
-    const char* id;    // its id in the stored state
+    const char* name;    // as the host shows it
+    const char* id;      // its id in the stored state
     float min, max, def; // in its own unit (a choice's index, a switch's 0 or 1)
     const char* label;
     Curve curve = Curve::Linear;
@@ -30,7 +35,7 @@ struct ExpectedEdition
     const char* name;       // product, plug-in and window name
     const char* pluginCode; // the four characters the VST3 class ids are made from
     const char* lv2Uri;
-    const char* stateRoot;  // the root tag of its stored state
+    const char* stateRoot;                     // the root tag of its stored state
     std::vector<ExpectedParameter> parameters; // in host order
     std::vector<const char*> programs;         // the factory programs' names, in host order
     const char* renderEdition;                 // the renderer's --edition for it; null: its default

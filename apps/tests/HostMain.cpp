@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #if JUCE_LINUX || JUCE_BSD
- #include <dlfcn.h>
+#include <dlfcn.h>
 #endif
 
 namespace
@@ -19,7 +19,7 @@ namespace
 int reportXError(void*, void*)
 {
     static bool reported = false;
-    if (! reported)
+    if (!reported)
         std::fputs("varn_vst3_host: ignoring X errors (first one reported only)\n", stderr);
     reported = true;
     return 0;
@@ -39,7 +39,8 @@ void installXErrorHandler()
         set(reportXError);
 }
 #else
-void installXErrorHandler() {}
+void installXErrorHandler()
+{}
 #endif
 
 // Below CTest's timeout for one case, so that a hang ends with the watchdog's message.

@@ -30,7 +30,7 @@ BundleScan makeScan()
     }
 
     scan.bundle = bundleFolderFor(requested);
-    if (scan.bundle == juce::File() || ! scan.bundle.isDirectory())
+    if (scan.bundle == juce::File() || !scan.bundle.isDirectory())
     {
         scan.problem = "no .vst3 bundle folder at or above \"" + requested + "\"";
         return scan;
@@ -40,7 +40,7 @@ BundleScan makeScan()
     list.scanAndAddFile(scanPathFor(scan.bundle), false, scan.types, vst3Format());
     if (scan.types.isEmpty())
         scan.problem = "JUCE's VST3 format found no plug-in in \"" + scan.bundle.getFullPathName()
-                     + "\" (the module did not load or its factory is empty)";
+                       + "\" (the module did not load or its factory is empty)";
     return scan;
 }
 
@@ -76,7 +76,7 @@ std::unique_ptr<HostedPlugin> HostedPlugin::load(juce::String& problem)
     if (instance == nullptr)
     {
         problem = "could not create an instance of \"" + scan.types[0]->name + "\": "
-                + (error.isNotEmpty() ? error : juce::String("no reason given"));
+                  + (error.isNotEmpty() ? error : juce::String("no reason given"));
         return nullptr;
     }
     return std::unique_ptr<HostedPlugin>(new HostedPlugin(std::move(instance)));
@@ -104,7 +104,7 @@ juce::Array<juce::AudioProcessorParameter*> HostedPlugin::ownParameters() const
 {
     juce::Array<juce::AudioProcessorParameter*> own(instance->getParameters().getRawDataPointer(),
                                                     instance->getParameters().size());
-    if (instance->getNumPrograms() > 1 && ! own.isEmpty() && own.getLast()->getName(100) == "Program")
+    if (instance->getNumPrograms() > 1 && !own.isEmpty() && own.getLast()->getName(100) == "Program")
         own.removeLast();
     return own;
 }
@@ -239,7 +239,7 @@ void HostedPlugin::processEmptyBlock()
 HostedPlugin::Impulse HostedPlugin::measureImpulse(double rate, int block)
 {
     Impulse result;
-    if (! prepare(rate, block))
+    if (!prepare(rate, block))
         return result;
 
     // The impulse comes after a short run-in, away from block boundaries.

@@ -59,7 +59,7 @@ TEST(Editor, LearnOnTheFaceTeachesTheProfileLearnedNoiseUses)
 #if JUCE_WINDOWS
     GTEST_SKIP() << "the Windows edition shows the plain editor, without the page";
 #endif
-    if (! varnhost::editorRunRequested())
+    if (!varnhost::editorRunRequested())
         GTEST_SKIP() << "set VARN_HOST_EDITOR=1 and run under a display (Xvfb) to open the editor";
     const auto* noiseChoice = varnhost::editionUnderTest().find("Noise");
     if (noiseChoice == nullptr)
@@ -69,7 +69,7 @@ TEST(Editor, LearnOnTheFaceTeachesTheProfileLearnedNoiseUses)
     ASSERT_NE(plugin, nullptr);
     ASSERT_TRUE(plugin->prepare(RATE, BLOCK));
     plugin->setNormalised("Noise", noiseChoice->normalised(0.0f)); // Learned
-    plugin->setNormalised("Reduction", 0.5f);                       // 20 dB
+    plugin->setNormalised("Reduction", 0.5f);                      // 20 dB
     const auto noise = hiss((int) RATE, 5);
     ASSERT_TRUE(engineText(*plugin).isEmpty());
 

@@ -32,7 +32,7 @@ const juce::PluginDescription* lv2Description()
         lv2Format().searchPathsForPlugins(folders, true, false);
         juce::OwnedArray<juce::PluginDescription> types;
         lv2Format().findAllTypesForFile(types, varnhost::editionUnderTest().lv2Uri);
-        if (! types.isEmpty())
+        if (!types.isEmpty())
             result = std::make_unique<juce::PluginDescription>(*types[0]);
         return result;
     }();
@@ -81,7 +81,6 @@ juce::MemoryBlock stateOf(juce::AudioProcessor& processor)
     processor.getStateInformation(block);
     return block;
 }
-
 
 TEST(Lv2Format, ListsTheProductAsTheVst3Does)
 {
@@ -208,7 +207,7 @@ TEST(Lv2Format, LatencySoundAndStateMatchTheVst3s)
 // The plug-in's own LV2 UI (the same editor) embedded by JUCE's LV2 host, under a display.
 TEST(Editor, Lv2UiOpensAndClosesWhileAudioRuns)
 {
-    if (! varnhost::editorRunRequested())
+    if (!varnhost::editorRunRequested())
         GTEST_SKIP() << "set VARN_HOST_EDITOR=1 and run under a display (Xvfb) to open the editor";
     auto lv2 = loadPreparedLv2();
     ASSERT_NE(lv2, nullptr);
@@ -237,7 +236,7 @@ TEST(Editor, Lv2UiOpensAndClosesWhileAudioRuns)
 // the change to the control port, which is how an LV2 host hears of it.
 TEST(Editor, Lv2FaceTurnReachesTheHostsControl)
 {
-    if (! varnhost::editorRunRequested())
+    if (!varnhost::editorRunRequested())
         GTEST_SKIP() << "set VARN_HOST_EDITOR=1 and run under a display (Xvfb) to open the editor";
     auto lv2 = loadPreparedLv2();
     ASSERT_NE(lv2, nullptr);
@@ -266,7 +265,7 @@ TEST(Editor, Lv2FaceTurnReachesTheHostsControl)
 // its controls: LV2 hosts call the plug-in's parameter listeners from the audio thread.
 TEST(EditorStress, Lv2UiWhileAutomated)
 {
-    if (! varnhost::editorRunRequested())
+    if (!varnhost::editorRunRequested())
         GTEST_SKIP() << "set VARN_HOST_EDITOR=1 and run under a display (Xvfb) to open the editor";
     auto lv2 = loadPreparedLv2();
     ASSERT_NE(lv2, nullptr);

@@ -23,7 +23,7 @@ void runMessageLoop(int ms)
 #if JUCE_LINUX
     struct Waker : juce::Timer
     {
-        void timerCallback() override { startTimer(10); }   // in case the two clocks disagree
+        void timerCallback() override { startTimer(10); } // in case the two clocks disagree
     } waker;
     const auto end = juce::Time::currentTimeMillis() + ms;
     waker.startTimer(std::max(1, ms));

@@ -56,7 +56,12 @@ TEST(Parameters, DefaultsLabelsAndTexts)
 
     // Every text form the host shows, each parameter at its ends and in between. A row for a
     // parameter the edition does not have is left out.
-    struct Case { const char* name; float value; const char* text; };
+    struct Case
+    {
+        const char* name;
+        float value;
+        const char* text;
+    };
     const Case cases[] = {
         { "Reduction", 0.0f, "0.00" },
         { "Reduction", 4.0f, "4.00" },
@@ -111,14 +116,19 @@ TEST(Parameters, TypedTextBecomesValues)
     const auto& edition = editionUnderTest();
 
     // value: in the parameter's own unit, after limiting.
-    struct Case { const char* name; const char* text; float value; };
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        float value;
+    };
     const Case cases[] = {
         { "Reduction", "6", 6.0f },
         { "Reduction", "6 dB", 6.0f },
         { "Reduction", " 20.5 ", 20.5f },
-        { "Reduction", "1k", 40.0f },  // 1000, limited to 40
-        { "Reduction", "-3", 0.0f },   // limited to 0
-        { "Reduction", "abc", 0.0f },  // no number reads as 0
+        { "Reduction", "1k", 40.0f }, // 1000, limited to 40
+        { "Reduction", "-3", 0.0f },  // limited to 0
+        { "Reduction", "abc", 0.0f }, // no number reads as 0
         { "Sensitivity", "10", 10.0f },
         { "Sensitivity", "-6 dB", -6.0f },
         { "Sensitivity", "99", 18.0f },

@@ -37,7 +37,7 @@ TEST(PluginDescription, ScanListsOneEffectWithTheProductIdentity)
 #endif
         juce::uint32 value = 0;
         for (int i : order)
-            value = value * 31 + (juce::uint32) (char) hex.substring(2 * i, 2 * i + 2).getHexValue32();
+            value = value * 31 + (juce::uint32)(char) hex.substring(2 * i, 2 * i + 2).getHexValue32();
         return (int) value;
     };
     EXPECT_EQ(d.deprecatedUid, hashOf(edition.componentClassId()));
@@ -75,10 +75,10 @@ TEST(PluginDescription, ProgramListNamesTheOneFactoryProgram)
 }
 
 #if JUCE_WINDOWS
- #ifndef NOMINMAX
-  #define NOMINMAX
- #endif
- #include <windows.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 
 namespace
 {
@@ -87,7 +87,7 @@ juce::String versionString(const std::vector<char>& info, const wchar_t* key)
     wchar_t* text = nullptr;
     UINT length = 0;
     const auto path = juce::String("\\StringFileInfo\\040904E4\\") + juce::String(key);
-    if (! VerQueryValueW(info.data(), path.toWideCharPointer(), reinterpret_cast<void**>(&text), &length)
+    if (!VerQueryValueW(info.data(), path.toWideCharPointer(), reinterpret_cast<void**>(&text), &length)
         || text == nullptr)
         return {};
     return juce::String(text);
@@ -114,7 +114,11 @@ juce::String manifestOf(const juce::File& file, int id)
 // resource 1, a library's resource 2).
 TEST(PluginDescription, WindowsVersionResourceAndManifest)
 {
-    struct Case { juce::File file; int manifestId; };
+    struct Case
+    {
+        juce::File file;
+        int manifestId;
+    };
     std::vector<Case> cases { { juce::File(varnhost::scanPathFor(varnhost::scanBundle().bundle)), 2 } };
     if (const char* program = std::getenv("VARN_STANDALONE_EXE"))
         cases.push_back({ juce::File(juce::String::fromUTF8(program)), 1 });

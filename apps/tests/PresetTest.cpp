@@ -26,10 +26,10 @@ int render(const juce::String& program, const juce::StringArray& args, juce::Str
     juce::ChildProcess child;
     juce::StringArray line { program };
     line.addArray(args);
-    if (! child.start(line, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    if (!child.start(line, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return -1;
     output = child.readAllProcessOutput();
-    if (! child.waitForProcessToFinish(60000))
+    if (!child.waitForProcessToFinish(60000))
     {
         child.kill();
         return -1;
@@ -46,7 +46,7 @@ TEST(Preset, HostWrittenPresetCarriesOurClassAndLoadsIntoTheRenderer)
 
     auto plugin = loadOrFail();
     ASSERT_TRUE(plugin);
-    plugin->setNormalised("Reduction", 0.5f);           // 20 dB
+    plugin->setNormalised("Reduction", 0.5f);            // 20 dB
     plugin->setNormalised("Sensitivity", 22.0f / 30.0f); // 10 dB
     plugin->processEmptyBlock();
     const auto preset = presetOf(plugin->processor());
@@ -57,7 +57,7 @@ TEST(Preset, HostWrittenPresetCarriesOurClassAndLoadsIntoTheRenderer)
     const auto& edition = varnhost::editionUnderTest();
     EXPECT_EQ(juce::String(bytes + 8, 32), edition.componentClassId());
     juce::String said;
-    if (edition.renderEdition != nullptr && ! (render(program, { "--help" }, said) == 0 && said.contains("--edition")))
+    if (edition.renderEdition != nullptr && !(render(program, { "--help" }, said) == 0 && said.contains("--edition")))
         GTEST_SKIP() << "this renderer renders Varn only";
 
     juce::TemporaryFile folder;
@@ -76,10 +76,12 @@ TEST(Preset, HostWrittenPresetCarriesOurClassAndLoadsIntoTheRenderer)
         return args;
     };
     ASSERT_EQ(render(program, asEdition({ noisy, fromPreset.getFullPathName(), "--state", presetFile.getFullPathName() }),
-                     said), 0)
+                     said),
+              0)
         << said;
     ASSERT_EQ(render(program, asEdition({ noisy, fromOptions.getFullPathName(), "--reduction", "20", "--sensitivity", "10" }),
-                     said), 0)
+                     said),
+              0)
         << said;
     juce::MemoryBlock a, b;
     ASSERT_TRUE(fromPreset.loadFileAsData(a) && fromOptions.loadFileAsData(b));

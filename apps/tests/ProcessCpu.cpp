@@ -19,7 +19,7 @@ double cpuOf(int pid)
     if (fields.size() < 15)
         return 0.0;
     double ticks = 0.0;
-    for (int i = 11; i <= 14; ++i)   // utime, stime, cutime, cstime
+    for (int i = 11; i <= 14; ++i) // utime, stime, cutime, cstime
         ticks += fields[i].getDoubleValue();
     double total = ticks / (double) sysconf(_SC_CLK_TCK);
 
@@ -38,7 +38,7 @@ double treeCpuSeconds()
 #else
 double treeCpuSeconds()
 {
-    return 0.0;   // the editor's CPU is measured on Linux only
+    return 0.0; // the editor's CPU is measured on Linux only
 }
 #endif
 

@@ -53,7 +53,11 @@ TEST(Processing, LatencyIsOneBalancedWindowAt48k)
 // it was prepared bypassed or switched while running at full reduction.
 TEST(Processing, BypassGivesTheInputDelayedByTheLatency)
 {
-    struct Case { const char* what; int switchAt; };
+    struct Case
+    {
+        const char* what;
+        int switchAt;
+    };
     const Case cases[] = { { "bypassed from the start", 0 }, { "bypassed while running", 24000 } };
 
     for (const auto& c : cases)

@@ -78,7 +78,12 @@ TEST(Quality, EachQualityIsTheReportedLatencyAndAChangeFadesReportsAndRestarts)
     const auto input = varnhost::toneAndNoise(2, (int) RATE, RATE);
     plugin->render(input, BLOCK);
 
-    struct Case { const char* name; float index; int latency; };
+    struct Case
+    {
+        const char* name;
+        float index;
+        int latency;
+    };
     const Case cases[] = { { "Fast", 0.0f, 1024 }, { "Fine", 2.0f, 4096 }, { "Balanced", 1.0f, 2048 } };
     for (const auto& c : cases)
     {

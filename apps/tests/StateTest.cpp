@@ -159,7 +159,11 @@ TEST(State, DamagedOrForeignStatesAreIgnored)
     juce::MemoryBlock badMagic(component);
     badMagic[0] = 'X';
 
-    struct Case { const char* what; juce::MemoryBlock component; };
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock component;
+    };
     const Case cases[] = {
         { "empty", juce::MemoryBlock() },
         { "random bytes", random },
@@ -258,7 +262,13 @@ TEST(State, LearnedNoiseUsesTheProfileTheStateHolds)
             hiss.setSample(c, i, 0.1f * (2.0f * random.nextFloat() - 1.0f));
 
     // change: output level against input over the second second, in dB.
-    struct Case { const char* what; const char* mode; const char* level; float change; };
+    struct Case
+    {
+        const char* what;
+        const char* mode;
+        const char* level;
+        float change;
+    };
     const Case cases[] = {
         { "learned, profile far below", "Learned", "-200.00", 0.0f },
         { "learned, profile far above", "Learned", "60.00", -20.0f },

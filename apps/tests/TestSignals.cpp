@@ -61,7 +61,7 @@ bool allFinite(const juce::AudioBuffer<float>& buffer)
 {
     for (int c = 0; c < buffer.getNumChannels(); ++c)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite(buffer.getSample(c, i)))
+            if (!std::isfinite(buffer.getSample(c, i)))
                 return false;
     return true;
 }

@@ -10,7 +10,13 @@ namespace denoise
 class BandLevels
 {
 public:
-    enum class List { input = 0, output = 1, noise = 2, gain = 3 };
+    enum class List
+    {
+        input = 0,
+        output = 1,
+        noise = 2,
+        gain = 3
+    };
     static constexpr int LISTS = 4;
     static constexpr int SIZE = LISTS * BandMap::BANDS;
     static constexpr float OUT_OF_RANGE_DB = -200.0f;

@@ -9,10 +9,10 @@ namespace denoise
 namespace
 {
 constexpr double PI = 3.14159265358979323846;
-constexpr double LOW_HZ = 20.0;         // centre of the lowest band
-constexpr double SPAN = 1000.0;         // highest centre over the lowest: 20 kHz
-constexpr double NARROW_BINS = 1.5;     // a band narrower than this reads two bins interpolated
-}
+constexpr double LOW_HZ = 20.0;     // centre of the lowest band
+constexpr double SPAN = 1000.0;     // highest centre over the lowest: 20 kHz
+constexpr double NARROW_BINS = 1.5; // a band narrower than this reads two bins interpolated
+} // namespace
 
 void BandTable::build(int n, double fs)
 {

@@ -15,8 +15,8 @@ namespace denoise
 struct BandMap
 {
     static constexpr int BANDS = 96;
-    static constexpr int OUT_OF_RANGE = -1;     // bLo and bHi both
-    static constexpr int INTERPOLATED = -2;     // in bHi; bins bLo and bLo + 1, weight bFr on the upper
+    static constexpr int OUT_OF_RANGE = -1; // bLo and bHi both
+    static constexpr int INTERPOLATED = -2; // in bHi; bins bLo and bLo + 1, weight bFr on the upper
 
     const int* bLo = nullptr;
     const int* bHi = nullptr;
@@ -44,9 +44,9 @@ struct BandTable
 {
     void build(int n, double fs);
 
-    std::vector<int> bLo, bHi;      // BANDS each
-    std::vector<double> bFr;        // BANDS
-    double refDb = 0.0;             // level offset: a full-scale sine reads 0 dB
+    std::vector<int> bLo, bHi; // BANDS each
+    std::vector<double> bFr;   // BANDS
+    double refDb = 0.0;        // level offset: a full-scale sine reads 0 dB
 };
 
 } // namespace denoise

@@ -60,9 +60,9 @@ public:
     void inverseUnscaledIntoGroups() noexcept;
 
     int size = 0;
-    std::vector<int> rev;       // bit-reversed index of every position
-    std::vector<double> cos;    // cos(2 pi k / N), k < N / 2
-    std::vector<double> sin;    // sin(2 pi k / N), k < N / 2
+    std::vector<int> rev;    // bit-reversed index of every position
+    std::vector<double> cos; // cos(2 pi k / N), k < N / 2
+    std::vector<double> sin; // sin(2 pi k / N), k < N / 2
 
 private:
     template <int STRIDE>
@@ -75,16 +75,16 @@ private:
     void joinLevel(double* z, int half) const noexcept;
     void splitLevel(const double* in, double* out, int half) const noexcept;
 
-    int part = 0;                   // size of each planned transform (size when not joined)
-    std::vector<int> partOrder;     // which residue modulo the part count each part holds
-    std::vector<double> twiddleRe;  // per joining level of half-length L: cos(pi k / L), twice
-    std::vector<double> twiddleIm;  // and sin(pi k / L), then its negative, for k < L
-    double* scratch = nullptr;      // 2N doubles for a joined transform
+    int part = 0;                  // size of each planned transform (size when not joined)
+    std::vector<int> partOrder;    // which residue modulo the part count each part holds
+    std::vector<double> twiddleRe; // per joining level of half-length L: cos(pi k / L), twice
+    std::vector<double> twiddleIm; // and sin(pi k / L), then its negative, for k < L
+    double* scratch = nullptr;     // 2N doubles for a joined transform
 
-    void* plan = nullptr;           // time -> spectrum
-    void* planInverse = nullptr;    // spectrum -> time
-    double* timeBuf = nullptr;      // 2N doubles
-    double* specBuf = nullptr;      // 2N doubles
+    void* plan = nullptr;        // time -> spectrum
+    void* planInverse = nullptr; // spectrum -> time
+    double* timeBuf = nullptr;   // 2N doubles
+    double* specBuf = nullptr;   // 2N doubles
 };
 
 } // namespace denoise

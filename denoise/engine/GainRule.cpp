@@ -14,15 +14,15 @@ namespace denoise
 
 namespace
 {
-constexpr double RATIO_CAP = 1e9;   // ceiling of the a-posteriori ratio
-constexpr double PRIOR_CAP = 1e6;   // ceiling of the carried estimate
-constexpr double GUARD = 1e-30;     // added to every denominator
-constexpr int WIDTH_CAP = 64;       // widest power smoothing, in bins
-constexpr double TAU_FULL_S = 0.4;  // estimate time constant at full smoothing
-constexpr double WIDTH_HZ = 20.0;   // power smoothing at full smoothing: this much to each side...
-constexpr double WIDTH_SHARE = 0.03; // ...and this share of the bin's frequency
-constexpr double LOW_HZ = 20.0;     // bottom of the log-frequency scale (0)
-constexpr double SPAN = 1000.0;     // top of it (1) over the bottom: 20 kHz
+constexpr double RATIO_CAP = 1e9;          // ceiling of the a-posteriori ratio
+constexpr double PRIOR_CAP = 1e6;          // ceiling of the carried estimate
+constexpr double GUARD = 1e-30;            // added to every denominator
+constexpr int WIDTH_CAP = 64;              // widest power smoothing, in bins
+constexpr double TAU_FULL_S = 0.4;         // estimate time constant at full smoothing
+constexpr double WIDTH_HZ = 20.0;          // power smoothing at full smoothing: this much to each side...
+constexpr double WIDTH_SHARE = 0.03;       // ...and this share of the bin's frequency
+constexpr double LOW_HZ = 20.0;            // bottom of the log-frequency scale (0)
+constexpr double SPAN = 1000.0;            // top of it (1) over the bottom: 20 kHz
 constexpr double MAX_REDUCTION_DB = 200.0; // the floor is never built for more
 // Smoothing across frequency: the bin and its two neighbours.
 constexpr double SIDE = 0.25, CENTRE = 0.5;

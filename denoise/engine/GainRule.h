@@ -12,20 +12,20 @@ namespace denoise
 // floor that reduction and tilt set, then smoothing across frequency and in time (quick to
 // open, `release` to close). Also LISTEN, which plays what the reduction takes away.
 
-inline constexpr double XI_MIN = 0.001;     // least a-priori ratio (-30 dB)
-inline constexpr double FAST = 0.15;        // slope of the quick path
-inline constexpr double FAST_FROM = 4.0;    // instantaneous ratio where the quick path starts
-inline constexpr double ATTACK_S = 0.003;   // opening time constant
+inline constexpr double XI_MIN = 0.001;        // least a-priori ratio (-30 dB)
+inline constexpr double FAST = 0.15;           // slope of the quick path
+inline constexpr double FAST_FROM = 4.0;       // instantaneous ratio where the quick path starts
+inline constexpr double ATTACK_S = 0.003;      // opening time constant
 inline constexpr double LISTEN_GLIDE_S = 0.02; // LISTEN fades in and out over this
 
 // The per-block constants derived from the settings.
 struct GainConstants
 {
-    double thr = 1.0;       // noise reference raised by `threshold` dB of power
-    double beta = 0.0;      // weight of the previous window in the estimate
-    bool soft = false;      // smoothing across neighbouring frequencies
-    double aAtt = 1.0;      // share of the way an opening gain moves per window
-    double aRel = 1.0;      // share of the way a closing gain moves per window
+    double thr = 1.0;  // noise reference raised by `threshold` dB of power
+    double beta = 0.0; // weight of the previous window in the estimate
+    bool soft = false; // smoothing across neighbouring frequencies
+    double aAtt = 1.0; // share of the way an opening gain moves per window
+    double aRel = 1.0; // share of the way a closing gain moves per window
 };
 
 // The gain rule's state for one window size: arrays of nb = half + 1 values over the bins,
@@ -39,18 +39,18 @@ struct GainState
     void clear() noexcept;
 
     int half = 0;
-    std::vector<double> floor;      // lowest gain per bin, from reduction and tilt
-    std::vector<double> prior;      // a-priori estimate carried between windows
-    std::vector<double> gain;       // gain per bin actually applied
-    std::vector<double> tmp;        // target gain per bin of the current window
-    std::vector<double> cs;         // nb + 1 prefix sums of the window's power
-    std::vector<double> logF;       // where each bin lies between 20 Hz (0) and 20 kHz (1)
-    std::vector<int> wSm;           // half-width, in bins, of the power smoothing
-    std::vector<BinRun> wRuns;      // bins 0..half in runs of wSm, in order
+    std::vector<double> floor; // lowest gain per bin, from reduction and tilt
+    std::vector<double> prior; // a-priori estimate carried between windows
+    std::vector<double> gain;  // gain per bin actually applied
+    std::vector<double> tmp;   // target gain per bin of the current window
+    std::vector<double> cs;    // nb + 1 prefix sums of the window's power
+    std::vector<double> logF;  // where each bin lies between 20 Hz (0) and 20 kHz (1)
+    std::vector<int> wSm;      // half-width, in bins, of the power smoothing
+    std::vector<BinRun> wRuns; // bins 0..half in runs of wSm, in order
     int wRunCount = 0;
-    float wKey = -1.0f;             // the smoothing wSm was built for
+    float wKey = -1.0f;              // the smoothing wSm was built for
     float floorKeyReduction = -1e9f; // the reduction floor was built for
-    float floorKeyTilt = -1e9f;     // the tilt floor was built for
+    float floorKeyTilt = -1e9f;      // the tilt floor was built for
 };
 
 // 0.4 s at full smoothing, growing with the square of the setting.

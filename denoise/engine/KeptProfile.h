@@ -23,7 +23,7 @@ public:
     bool with(Use&& use) const
     {
         std::lock_guard<std::mutex> held(storeLock);
-        if (! hasStored)
+        if (!hasStored)
             return false;
         use(static_cast<const float*>(storedDb.data()), storedFs, storedSeconds);
         return true;

@@ -9,19 +9,19 @@ void LearnOutbox::post(LearnOutcome kind, double seconds, const float* db, doubl
 {
     outcomeKind = kind;
     outcomeSeconds = seconds;
-    outcomePending = ! tryPost(db, fs);
+    outcomePending = !tryPost(db, fs);
 }
 
 void LearnOutbox::retry(const float* db, double fs) noexcept
 {
     if (outcomePending)
-        outcomePending = ! tryPost(db, fs);
+        outcomePending = !tryPost(db, fs);
 }
 
 bool LearnOutbox::tryPost(const float* db, double fs) noexcept
 {
     SpinLockTry held(outboxLock);
-    if (! held.held())
+    if (!held.held())
         return false;
 
     outboxKind = static_cast<int32_t>(outcomeKind);

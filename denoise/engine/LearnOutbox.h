@@ -21,7 +21,7 @@ public:
         LearnOutcome kind = LearnOutcome::none;
         double seconds = 0.0;
         double fs = 0.0;
-        const float* db = nullptr;  // PROFN levels for a learned outcome, valid inside the call
+        const float* db = nullptr; // PROFN levels for a learned outcome, valid inside the call
     };
 
     // Audio thread. Records the outcome and tries to post it once; for a learned outcome the
@@ -39,11 +39,11 @@ public:
     template <typename Use>
     LearnOutcome collect(Use&& use)
     {
-        if (! outboxReady.load(std::memory_order_acquire))
+        if (!outboxReady.load(std::memory_order_acquire))
             return LearnOutcome::none;
 
         SpinLockWait held(outboxLock);
-        if (! outboxReady.exchange(false, std::memory_order_acq_rel))
+        if (!outboxReady.exchange(false, std::memory_order_acq_rel))
             return LearnOutcome::none;
 
         Collected c;

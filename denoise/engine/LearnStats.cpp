@@ -111,7 +111,7 @@ double LearnStats::guardedMean(int k) noexcept
     const double limit = LEARN_OUT * middle;
     double sum = 0.0;
     int used = 0;
-    while (used < ns && ! (srt[used] > limit))
+    while (used < ns && !(srt[used] > limit))
         sum += srt[used++];
     return used > 0 ? sum / used : 0.0;
 }

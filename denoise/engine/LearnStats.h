@@ -8,10 +8,10 @@ namespace denoise
 
 enum class LearnOutcome : int32_t
 {
-    none = 0,       // nothing new
+    none = 0, // nothing new
     learned = 1,
-    empty = 2,      // fewer than LEAST_HEARD windows heard
-    tooShort = 3,   // less than LEARN_MIN_S heard
+    empty = 2,    // fewer than LEAST_HEARD windows heard
+    tooShort = 3, // less than LEARN_MIN_S heard
 };
 
 // The LEARN statistics of one window set, over arrays the set owns (nb = bins):
@@ -24,10 +24,10 @@ enum class LearnOutcome : int32_t
 class LearnStats
 {
 public:
-    static constexpr int SEG0 = 4;              // windows per stretch at the start
-    static constexpr int SEG_MAX = 32;          // stretches kept before neighbours are joined
-    static constexpr double LEARN_OUT = 4.0;    // 6 dB above the middle stretch is left out
-    static constexpr double LEARN_MIN_S = 0.5;  // the least noise that makes a profile
+    static constexpr int SEG0 = 4;             // windows per stretch at the start
+    static constexpr int SEG_MAX = 32;         // stretches kept before neighbours are joined
+    static constexpr double LEARN_OUT = 4.0;   // 6 dB above the middle stretch is left out
+    static constexpr double LEARN_MIN_S = 0.5; // the least noise that makes a profile
     static constexpr int LEAST_HEARD = 4;
 
     LearnStats(int bins, double* accSums, double* openSums, double* stretches, double* sortWork,
@@ -86,15 +86,15 @@ struct LearnState
     // Drops the windows heard (acc, cnt); the stretches of a passage stay.
     void clear() noexcept;
 
-    std::vector<double> acc;    // sum of every power heard
-    std::vector<double> sacc;   // sum of the open stretch
-    std::vector<double> seg;    // SEG_MAX x nb: mean power of each closed stretch
-    std::vector<double> srt;    // SEG_MAX: sorting work
-    std::vector<double> mean;   // the passage's guarded mean, on its way to a profile
-    int sn = 0;                 // windows in the open stretch
-    int sLen = 0;               // windows per stretch
-    int ns = 0;                 // closed stretches
-    int cnt = 0;                // windows heard while learning
+    std::vector<double> acc;  // sum of every power heard
+    std::vector<double> sacc; // sum of the open stretch
+    std::vector<double> seg;  // SEG_MAX x nb: mean power of each closed stretch
+    std::vector<double> srt;  // SEG_MAX: sorting work
+    std::vector<double> mean; // the passage's guarded mean, on its way to a profile
+    int sn = 0;               // windows in the open stretch
+    int sLen = 0;             // windows per stretch
+    int ns = 0;               // closed stretches
+    int cnt = 0;              // windows heard while learning
 };
 
 } // namespace denoise

@@ -98,7 +98,6 @@ const std::array<double, MAX_COUNT + 1> INVERSE_COUNT = [] {
     return a;
 }();
 
-
 // One pass of the limit over bins [from, to), all with the same half-width w and a whole
 // neighbourhood inside 1..h, so the loads run in step and the loop needs no branch.
 // The limited values go to lg, from src (lg itself, or lgBefore on the first pass).
@@ -136,7 +135,6 @@ void limitPass(TrackerState& s, const double* src, int from, int to) noexcept
                 limitEdge(lg, src, cs, k, s.wPk[static_cast<size_t>(k)], h);
     }
 }
-
 
 // The first bin of a..b that the limit has lowered (lg below the logarithm kept in lgBefore),
 // or b + 1: four bins looked at a time until one of them is.
@@ -289,4 +287,3 @@ void trackNoise(TrackerState& s, const double* psd) noexcept
 }
 
 } // namespace denoise
-

@@ -90,7 +90,7 @@ juce::Array<juce::var> ProfileExchange::posts()
         const bool hasKept = kept.with([&](const float* db, double fs, double seconds) {
             list.add(fresh ? profile::learnedPost(db, fs, seconds) : profile::requestedPost(db, fs));
         });
-        if (! hasKept && ! fresh)
+        if (!hasKept && !fresh)
             list.add(profile::nonePost());
     }
     return list;
@@ -99,7 +99,7 @@ juce::Array<juce::var> ProfileExchange::posts()
 void ProfileExchange::addPosts(juce::DynamicObject& record)
 {
     auto list = posts();
-    if (! list.isEmpty())
+    if (!list.isEmpty())
         record.setProperty("post", juce::var(std::move(list)));
 }
 

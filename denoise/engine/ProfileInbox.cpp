@@ -25,7 +25,7 @@ InboxCommand ProfileInbox::tryApply(float* db, double& fs) noexcept
         return InboxCommand::none;
 
     SpinLockTry held(inboxLock);
-    if (! held.held())
+    if (!held.held())
         return InboxCommand::none;
     return applyHeld(db, fs);
 }

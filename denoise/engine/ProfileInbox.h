@@ -13,8 +13,8 @@ namespace denoise
 enum class InboxCommand : int32_t
 {
     none = 0,
-    take = 1,   // take the profile in the inbox
-    clear = 2,  // clear the profile
+    take = 1,  // take the profile in the inbox
+    clear = 2, // clear the profile
 };
 
 // Carries a profile change from the message thread to the audio thread's working profile. The

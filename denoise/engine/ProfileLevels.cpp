@@ -31,7 +31,7 @@ float roundLevel(double v) noexcept
 float levelOfPower(double power) noexcept
 {
     const double rounded = std::round(10.0 * std::log10(power + 1e-20) * 100.0) / 100.0;
-    if (! (rounded >= LEVEL_MIN))   // also a negative or not-a-number power
+    if (!(rounded >= LEVEL_MIN)) // also a negative or not-a-number power
         return static_cast<float>(LEVEL_MIN);
     return static_cast<float>(std::min(rounded, LEVEL_MAX));
 }

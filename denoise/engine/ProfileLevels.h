@@ -32,11 +32,16 @@ float levelOfPower(double power) noexcept;
 // carries, or leave everything as it is.
 struct Update
 {
-    enum class Kind { ignore, clear, take };
+    enum class Kind
+    {
+        ignore,
+        clear,
+        take
+    };
 
     Kind kind = Kind::ignore;
     double fs = 0.0;
-    std::vector<float> db;      // PROFN levels when kind is take, else empty
+    std::vector<float> db; // PROFN levels when kind is take, else empty
 };
 
 } // namespace denoise::profile

@@ -54,10 +54,10 @@ Update readMessage(const juce::var& msg)
 {
     Update result;
     auto* obj = msg.getDynamicObject();
-    if (obj == nullptr || ! obj->hasProperty(keyType))
+    if (obj == nullptr || !obj->hasProperty(keyType))
         return result;
     const auto& type = obj->getProperty(keyType);
-    if (! type.isString() || type.toString() != "profile")
+    if (!type.isString() || type.toString() != "profile")
         return result;
 
     const auto& clear = obj->getProperty(keyClear);
@@ -69,17 +69,17 @@ Update readMessage(const juce::var& msg)
 
     const auto& fsVar = obj->getProperty(keyFs);
     const auto* list = obj->getProperty(keyDb).getArray();
-    if (! isNumber(fsVar) || list == nullptr || list->size() != PROFN)
+    if (!isNumber(fsVar) || list == nullptr || list->size() != PROFN)
         return result;
     const double fs = static_cast<double>(fsVar);
-    if (! fsAccepted(fs))
+    if (!fsAccepted(fs))
         return result;
 
     std::vector<float> db(PROFN);
     for (int i = 0; i < PROFN; ++i)
     {
         const double v = static_cast<double>(list->getReference(i));
-        if (! valueAccepted(v))
+        if (!valueAccepted(v))
             return result;
         db[static_cast<size_t>(i)] = roundLevel(v);
     }

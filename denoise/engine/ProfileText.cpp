@@ -38,12 +38,12 @@ constexpr size_t LEVEL_ROOM = 48;
 char* writeLevel(char* at, float level)
 {
     const double hundredths = std::fabs(static_cast<double>(level)) * 100.0;
-    if (! (hundredths < 1e15))
+    if (!(hundredths < 1e15))
         return std::to_chars(at, at + LEVEL_ROOM, static_cast<double>(level), std::chars_format::fixed, 2).ptr;
     auto n = static_cast<uint64_t>(std::nearbyint(hundredths));
     if (std::signbit(level))
         *at++ = '-';
-    int digits = 3;  // "0.00" has three
+    int digits = 3; // "0.00" has three
     for (uint64_t above = n / 1000; above != 0; above /= 10)
         ++digits;
     char* const stop = at + digits + 1;
@@ -149,7 +149,7 @@ bool readLevels(const char* field, const char* end, float* db)
         double v = 0.0;
         const char* const stop = readField(field, end, v);
         field = stop + (stop != end ? 1 : 0);
-        if (! valueAccepted(v))
+        if (!valueAccepted(v))
             return false;
         db[i] = clampLevel(v);
     }
@@ -195,15 +195,15 @@ Update readText(const juce::String& text)
     // Each field is read up to its space: every field has one but the last. A field the quick
     // reader does not take goes to JUCE's number reader, which must be given UTF-8.
     result.kind = Update::Kind::ignore;
-    if (! qiro::isStrictUtf8(begin, static_cast<size_t>(end - begin)))
+    if (!qiro::isStrictUtf8(begin, static_cast<size_t>(end - begin)))
         return result;
     double fs = 0.0;
     const char* field = readField(begin + wordLength + 1, end, fs) + 1;
-    if (! fsAccepted(fs))
+    if (!fsAccepted(fs))
         return result;
 
     std::array<float, PROFN> db;
-    if (! readLevels(field, end, db.data()))
+    if (!readLevels(field, end, db.data()))
         return result;
 
     result.kind = Update::Kind::take;

@@ -8,7 +8,7 @@ namespace denoise
 void ScreenData::publish(const BandLevels& bands) noexcept
 {
     SpinLockTry held(bandLock);
-    if (! held.held())
+    if (!held.held())
         return;
     std::copy(bands.all(), bands.all() + BandLevels::SIZE, bandShared);
     bandFresh = true;
@@ -27,7 +27,7 @@ void ScreenData::show(const Shown& s) noexcept
 bool ScreenData::takeFresh() noexcept
 {
     SpinLockWait held(bandLock);
-    if (! bandFresh)
+    if (!bandFresh)
         return false;
     std::copy(bandShared, bandShared + BandLevels::SIZE, bandTaken);
     bandFresh = false;
@@ -48,7 +48,7 @@ void ScreenData::report(juce::DynamicObject& record)
     record.setProperty(autoKey, shownAuto.load(std::memory_order_relaxed));
     record.setProperty(sizeKey, static_cast<int>(shownSize.load(std::memory_order_relaxed)));
 
-    if (! fresh)
+    if (!fresh)
         return;
 
     static const juce::Identifier keys[BandLevels::LISTS] = { "sIn", "sOut", "sNoise", "sGain" };

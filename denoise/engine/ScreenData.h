@@ -19,12 +19,12 @@ class ScreenData
 public:
     struct Shown
     {
-        float reduction = 0.0f;     // dB
+        float reduction = 0.0f; // dB
         bool learning = false;
-        float learnT = 0.0f;        // seconds heard by LEARN
-        bool prof = false;          // a profile is in use
-        bool autoFloor = false;     // the tracked floor is in use
-        int32_t size = 0;           // window size in samples
+        float learnT = 0.0f;    // seconds heard by LEARN
+        bool prof = false;      // a profile is in use
+        bool autoFloor = false; // the tracked floor is in use
+        int32_t size = 0;       // window size in samples
     };
 
     // Audio thread: after a window's band step.

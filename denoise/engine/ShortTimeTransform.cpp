@@ -168,7 +168,8 @@ struct Groups
         for (; i < n && ((from + i) & 3) != 0; ++i)
             one(i, of(from + i));
 #if QIRO_LANES
-        constexpr int SHIFT = G == 2 ? 1 : G == 4 ? 2 : 3;
+        constexpr int SHIFT = G == 2 ? 1 : G == 4 ? 2
+                                                  : 3;
         // The stores could alias the group pointers for all the compiler knows: held apart.
         double* grp[G];
         for (int k = 0; k < G; ++k)
@@ -178,7 +179,8 @@ struct Groups
             const int p = from + i;
             // p is a multiple of four here: position p lives at value 2 (p / G) of group p % G,
             // which is 0 with two or four groups.
-            const int v = G == 2 ? p : G == 4 ? p >> 1 : 2 * (p >> SHIFT);
+            const int v = G == 2 ? p : G == 4 ? p >> 1
+                                              : 2 * (p >> SHIFT);
             const int r0 = G <= 4 ? 0 : p & (G - 1);
             if constexpr (G == 2)
             {
@@ -294,7 +296,8 @@ void ShortTimeTransform::spectrumPower() noexcept
     const double scale = 1.0 / (2.0 * n);
     const auto bin = [z, p, scale](int k, int j) {
         p[k] = (z[2 * k] * z[2 * k] + z[2 * k + 1] * z[2 * k + 1] + z[2 * j] * z[2 * j]
-                + z[2 * j + 1] * z[2 * j + 1]) * scale;
+                + z[2 * j + 1] * z[2 * j + 1])
+               * scale;
     };
     // Bins 0 and h are their own mirrors. The rest pair with N - k: bins 1..h-1 first, then
     // their mirrors h+1..N-1 added on in the same order as in bin(), each run unmasked and in

@@ -25,7 +25,7 @@ void SpinLock::lock() noexcept
         if (tryLock())
             return;
 
-    while (! tryLock())
+    while (!tryLock())
         std::this_thread::yield();
 }
 

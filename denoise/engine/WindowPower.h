@@ -21,7 +21,7 @@ public:
 private:
     const double* psd;
     int last;
-    double quick;   // the same sum in another order
+    double quick; // the same sum in another order
 };
 
 } // namespace denoise

@@ -26,19 +26,19 @@ struct WindowSet
     // stretches.
     void clear() noexcept;
 
-    int size = 0;                   // N
-    int mask = 0;                   // N - 1
-    int hop = 0;                    // N / 4, samples between windows
-    int half = 0;                   // N / 2, the highest bin
-    double hopT = 0.0;              // seconds between windows
-    double binHz = 0.0;             // hertz per bin
-    ShortTimeTransform stft;        // rings, window, transform, overlap-add; psd per window
-    TrackerState tracker;           // the tracked noise (nAd) and how it is found
-    GainState gainRule;             // the gain per bin and what it is made from
-    LearnState learn;               // LEARN: what the passage heard
-    BandTable bands;                // the screen's band map
-    std::vector<double> noise;      // the learned profile as power per bin of this size
-    int frames = 0;                 // windows analysed since the last clear
+    int size = 0;              // N
+    int mask = 0;              // N - 1
+    int hop = 0;               // N / 4, samples between windows
+    int half = 0;              // N / 2, the highest bin
+    double hopT = 0.0;         // seconds between windows
+    double binHz = 0.0;        // hertz per bin
+    ShortTimeTransform stft;   // rings, window, transform, overlap-add; psd per window
+    TrackerState tracker;      // the tracked noise (nAd) and how it is found
+    GainState gainRule;        // the gain per bin and what it is made from
+    LearnState learn;          // LEARN: what the passage heard
+    BandTable bands;           // the screen's band map
+    std::vector<double> noise; // the learned profile as power per bin of this size
+    int frames = 0;            // windows analysed since the last clear
 };
 
 } // namespace denoise

@@ -120,7 +120,7 @@ TEST(Editions, HostParametersInHostOrder)
         { "bypass", "Bypass", ParamKind::Bool, 0, 1, 0, "" },
     };
     const std::pair<const Edition*, const std::vector<HostRow>*> cases[] = { { &denoise::varnEdition(), &varn },
-                                                                              { &denoise::fullEdition(), &full } };
+                                                                             { &denoise::fullEdition(), &full } };
     for (const auto& [edition, rows] : cases)
     {
         SCOPED_TRACE(edition->id);

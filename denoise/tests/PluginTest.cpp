@@ -96,8 +96,8 @@ TEST(Describe, ThreeHostParametersCopiedFromSettings)
 
     const auto settings = denoise::engineSettings();
     const std::pair<const char*, int> expected[] = { { "Reduction", denoise::REDUCTION },
-                                                      { "Sensitivity", denoise::THRESHOLD },
-                                                      { "Bypass", denoise::BYPASS } };
+                                                     { "Sensitivity", denoise::THRESHOLD },
+                                                     { "Bypass", denoise::BYPASS } };
     ASSERT_EQ(d.params.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
     {

@@ -6,7 +6,7 @@
 #include "WavWriter.h"
 
 #if JUCE_USE_FLAC
- #include <FLAC/stream_decoder.h>
+#include <FLAC/stream_decoder.h>
 #endif
 
 namespace qiro::render
@@ -42,7 +42,7 @@ juce::int64 aiffFramesThere(const juce::File& file, const juce::AudioFormatReade
             const auto start = pos + 16 + (juce::uint32) in->readIntBigEndian();
             return juce::jmax<juce::int64>(0, fileSize - start) / frameBytes;
         }
-        pos += 8 + (juce::int64) size + (juce::int64) (size & 1);
+        pos += 8 + (juce::int64) size + (juce::int64)(size & 1);
     }
     return reader.lengthInSamples;
 }
@@ -59,8 +59,7 @@ juce::int64 flacFramesThere(const juce::File& file, const juce::AudioFormatReade
     auto* decoder = FLAC__stream_decoder_new();
     if (decoder == nullptr)
         return reader.lengthInSamples;
-    auto frameSeen = [](const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const*, void* data)
-    {
+    auto frameSeen = [](const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const*, void* data) {
         auto& s = *static_cast<Scan*>(data);
         const auto& h = frame->header;
         const FLAC__uint64 start = h.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER
@@ -118,7 +117,7 @@ std::unique_ptr<juce::AudioFormatReader> AudioFiles::openForReading(const juce::
         error = "cannot read " + name + ": it is a folder";
         return nullptr;
     }
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
     {
         error = "cannot read " + name + ": no such file";
         return nullptr;
@@ -148,7 +147,7 @@ std::unique_ptr<juce::AudioFormatReader> AudioFiles::openForReading(const juce::
         reader.reset(format->createReaderFor(stream.get(), false));
         if (reader == nullptr)
             continue;
-        stream.release();   // the reader owns it now
+        stream.release(); // the reader owns it now
         claimedLength = reader->lengthInSamples;
         if (dynamic_cast<juce::AiffAudioFormat*>(format) != nullptr)
             reader->lengthInSamples = juce::jmin(reader->lengthInSamples, aiffFramesThere(file, *reader));
@@ -216,7 +215,7 @@ std::unique_ptr<juce::AudioFormatWriter> AudioFiles::openForWriting(const juce::
                 + "': unknown format (use " + writableExtensions + ")";
         return nullptr;
     }
-    if ((wanted.numChannels == 1 && ! format->canDoMono()) || (wanted.numChannels == 2 && ! format->canDoStereo()))
+    if ((wanted.numChannels == 1 && !format->canDoMono()) || (wanted.numChannels == 2 && !format->canDoStereo()))
     {
         error = "cannot write '" + extensionOf.getFullPathName() + "': the format cannot store "
                 + juce::String(wanted.numChannels) + " channels";
@@ -225,9 +224,9 @@ std::unique_ptr<juce::AudioFormatWriter> AudioFiles::openForWriting(const juce::
 
     const int bits = storedBitDepth(*format, wanted);
     auto stream = std::make_unique<juce::FileOutputStream>(file);
-    if (stream->openedOk() && ! (stream->setPosition(0) && stream->truncate().wasOk()))
+    if (stream->openedOk() && !(stream->setPosition(0) && stream->truncate().wasOk()))
         stream = std::make_unique<juce::FileOutputStream>(juce::File());
-    if (! stream->openedOk())
+    if (!stream->openedOk())
     {
         error = "cannot write '" + extensionOf.getFullPathName() + "': "
                 + stream->getStatus().getErrorMessage();
@@ -247,7 +246,7 @@ std::unique_ptr<juce::AudioFormatWriter> AudioFiles::openForWriting(const juce::
                 + juce::String(wanted.sampleRate) + " Hz, " + juce::String(bits) + " bits";
         return nullptr;
     }
-    stream.release();   // the writer owns it now
+    stream.release(); // the writer owns it now
     return writer;
 }
 
@@ -255,7 +254,7 @@ std::unique_ptr<juce::AudioFormatWriter> AudioFiles::openStandardOutput(const Sa
 {
     juce::WavAudioFormat wav;
     auto stream = std::make_unique<StandardOutputStream>();
-    const bool streamed = ! stream->isSeekable();
+    const bool streamed = !stream->isSeekable();
     const int bits = storedBitDepth(wav, wanted);
     return std::make_unique<WavWriter>(stream.release(), wanted.sampleRate, wanted.numChannels, bits,
                                        wanted.isFloat && bits == 32, streamed);
@@ -274,7 +273,7 @@ bool AudioFiles::readAll(const juce::File& file, juce::AudioBuffer<float>& dest,
         return false;
     }
     dest.setSize(format.numChannels, (int) reader->lengthInSamples);
-    if (! SampleScaling::read(*reader, dest, 0, dest.getNumSamples()))
+    if (!SampleScaling::read(*reader, dest, 0, dest.getNumSamples()))
     {
         error = "cannot read '" + file.getFullPathName() + "': the data is damaged";
         return false;
@@ -288,7 +287,7 @@ bool AudioFiles::writeAll(const juce::File& file, const juce::AudioBuffer<float>
     auto writer = openForWriting(file, file, format, error);
     if (writer == nullptr)
         return false;
-    if (! SampleScaling::write(*writer, source, 0, source.getNumSamples()))
+    if (!SampleScaling::write(*writer, source, 0, source.getNumSamples()))
     {
         error = "cannot write '" + file.getFullPathName() + "'";
         return false;

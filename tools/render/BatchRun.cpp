@@ -75,7 +75,7 @@ private:
 
     void drawBar()
     {
-        if (! console.errIsTerminal)
+        if (!console.errIsTerminal)
             return;
         auto line = juce::String(done) + "/" + juce::String(totalFiles) + " files";
         if (currentName.isNotEmpty() && done < totalFiles)
@@ -94,7 +94,7 @@ private:
     const Console& console;
     const int totalFiles;
     std::mutex mutex;
-    int done = 0;               // under mutex, as are the rest
+    int done = 0; // under mutex, as are the rest
     juce::String currentName;
     int currentPercent = 0;
     bool barShown = false;
@@ -103,7 +103,7 @@ private:
 struct Entry
 {
     juce::File input;
-    juce::String refusal;   // why it is not rendered at all (two inputs for one output)
+    juce::String refusal; // why it is not rendered at all (two inputs for one output)
 };
 
 std::vector<Entry> plan(const juce::Array<juce::File>& inputs)
@@ -131,7 +131,7 @@ juce::Array<juce::File> batchInputs(const juce::StringArray& inputs)
     for (const auto& path : inputs)
     {
         const auto f = juce::File::getCurrentWorkingDirectory().getChildFile(path);
-        if (! f.isDirectory())
+        if (!f.isDirectory())
         {
             files.add(f);
             continue;
@@ -139,7 +139,7 @@ juce::Array<juce::File> batchInputs(const juce::StringArray& inputs)
         auto children = f.findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
         children.sort();
         for (const auto& child : children)
-            if (isAudioFile(child) && ! child.isHidden())
+            if (isAudioFile(child) && !child.isHidden())
                 files.add(child);
     }
     return files;
@@ -148,7 +148,7 @@ juce::Array<juce::File> batchInputs(const juce::StringArray& inputs)
 int runBatch(const RenderOptions& options, const ProcessorFactory& makeProcessor, const Console& console)
 {
     const auto outDir = juce::File::getCurrentWorkingDirectory().getChildFile(options.outputDir);
-    if (! outDir.isDirectory() && ! outDir.createDirectory().wasOk())
+    if (!outDir.isDirectory() && !outDir.createDirectory().wasOk())
     {
         console.err(PREFIX + "error: cannot create the folder '" + outDir.getFullPathName() + "'\n");
         return 1;
@@ -168,8 +168,7 @@ int runBatch(const RenderOptions& options, const ProcessorFactory& makeProcessor
     // Each file is a run of its own with its own processor, on a worker thread that acts as
     // its audio thread; nothing is shared between files but the console. The processors' timers
     // are not served meanwhile: an offline render with fixed settings needs none of their work.
-    auto work = [&]
-    {
+    auto work = [&] {
         for (int i = next++; i < (int) entries.size(); i = next++)
         {
             const auto& e = entries[(size_t) i];

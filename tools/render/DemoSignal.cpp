@@ -10,8 +10,14 @@ namespace qiro::render
 namespace
 {
 
-struct Note { double start, hz; };
-struct Partial { double multiple, amplitude, decay; };
+struct Note
+{
+    double start, hz;
+};
+struct Partial
+{
+    double multiple, amplitude, decay;
+};
 
 // clang-format off
 const Note TUNE[] = { { 2.0, 587.33 }, { 3.0, 698.46 }, { 4.0, 880.0 }, { 5.0, 783.99 },

@@ -10,7 +10,7 @@ std::unique_ptr<juce::AudioProcessor> makeEditionProcessor(const denoise::Editio
                                                            const EngineValues& values)
 {
     auto descriptor = denoise::describe(edition);
-    if (! values.empty())
+    if (!values.empty())
     {
         auto held = edition;
         for (const auto& [setting, value] : values)

@@ -24,7 +24,7 @@ bool setHostParameter(juce::AudioProcessor& processor, const juce::String& id, d
         return false;
     }
     const auto range = p->getNormalisableRange();
-    if (! (value >= range.start && value <= range.end))
+    if (!(value >= range.start && value <= range.end))
     {
         error = "'" + id + "' " + juce::String(value) + " is out of range (" + juce::String(range.start) + " to "
                 + juce::String(range.end) + ")";

@@ -32,7 +32,7 @@ private:
     void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
 
     juce::AudioProcessor& processor;
-    std::atomic<int> latest { 0 };  // written by whichever thread the processor announces on
+    std::atomic<int> latest { 0 }; // written by whichever thread the processor announces on
 
     JUCE_DECLARE_NON_COPYABLE(LatencyWatch)
 };

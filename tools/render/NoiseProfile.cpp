@@ -56,11 +56,10 @@ juce::String NoiseProfile::learn(juce::AudioProcessor& processor, const Renderer
     Renderer::Material padded = material;
     padded.length = heard + blockSize;
     bool stopped = false;
-    auto read = [&](juce::AudioBuffer<float>& block, juce::int64 start, int n)
-    {
+    auto read = [&](juce::AudioBuffer<float>& block, juce::int64 start, int n) {
         if (start >= heard)
         {
-            if (! stopped)
+            if (!stopped)
                 engine->receive(setSwitch("learn", false));
             stopped = true;
             block.clear();
@@ -73,7 +72,7 @@ juce::String NoiseProfile::learn(juce::AudioProcessor& processor, const Renderer
     engine->receive(setSwitch("learn", true));
     Renderer renderer(processor, blockSize);
     const auto result = renderer.render(padded, read, ignore);
-    if (! result.ok)
+    if (!result.ok)
     {
         error = result.error;
         return {};
@@ -109,12 +108,12 @@ juce::String NoiseProfile::ofState(juce::AudioProcessor& fresh, const juce::Memo
 
 bool NoiseProfile::read(const juce::File& file, juce::String& text, juce::String& error)
 {
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
     {
         error = "cannot read the profile '" + file.getFullPathName() + "': no such file";
         return false;
     }
-    constexpr juce::int64 MOST = 1 << 20;   // a profile text is about 20 kB
+    constexpr juce::int64 MOST = 1 << 20; // a profile text is about 20 kB
     if (file.getSize() > MOST)
     {
         error = "'" + file.getFullPathName() + "' is not a noise profile (too large)";

@@ -12,7 +12,7 @@ bool Progress::wanted(bool streamIsTerminal, double seconds)
 
 void Progress::update(juce::int64 done, juce::int64 total)
 {
-    if (! enabled || total <= 0)
+    if (!enabled || total <= 0)
         return;
     const int percent = (int) juce::jlimit<juce::int64>(0, 100, done * 100 / total);
     if (percent == shownPercent)

@@ -20,10 +20,10 @@
 #include <optional>
 #include <vector>
 
-#if ! JUCE_WINDOWS
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
+#if !JUCE_WINDOWS
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace qiro::render
@@ -32,7 +32,7 @@ namespace
 {
 
 const juce::String PREFIX = "varn-render: ";
-const juce::String STANDARD_STREAM = "-";   // IN or OUT: standard input or output
+const juce::String STANDARD_STREAM = "-"; // IN or OUT: standard input or output
 
 juce::File resolve(const juce::String& path)
 {
@@ -44,11 +44,11 @@ bool sameFile(const juce::File& a, const juce::File& b)
 {
     if (a == b)
         return true;
-   #if ! JUCE_WINDOWS
+#if !JUCE_WINDOWS
     struct stat sa = {}, sb = {};
     if (stat(a.getFullPathName().toRawUTF8(), &sa) == 0 && stat(b.getFullPathName().toRawUTF8(), &sb) == 0)
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-   #endif
+#endif
     return false;
 }
 
@@ -56,7 +56,7 @@ bool sameFile(const juce::File& a, const juce::File& b)
 // old one goes.
 void prepareReplacement(const juce::File& replaced, const juce::File& replacement)
 {
-   #if ! JUCE_WINDOWS
+#if !JUCE_WINDOWS
     const auto path = replacement.getFullPathName();
     struct stat old = {};
     if (stat(replaced.getFullPathName().toRawUTF8(), &old) == 0)
@@ -67,9 +67,9 @@ void prepareReplacement(const juce::File& replaced, const juce::File& replacemen
         fsync(fd);
         close(fd);
     }
-   #else
+#else
     juce::ignoreUnused(replaced, replacement);
-   #endif
+#endif
 }
 
 // One finished output: its file is written beside the target and moved onto it at commit.
@@ -78,7 +78,7 @@ struct PendingOutput
     explicit PendingOutput(const juce::File& t) : target(t), temporary(t, juce::TemporaryFile::useHiddenFile) {}
 
     juce::File target;
-    juce::TemporaryFile temporary;  // deletes the file it names unless it was moved
+    juce::TemporaryFile temporary; // deletes the file it names unless it was moved
 };
 
 // Filled by the rendering job, which may run on another thread; read once that job has ended.
@@ -86,7 +86,7 @@ struct Outcome
 {
     Renderer::Result result;
     LevelMeter input, output;
-    double seconds = 0.0;           // wall-clock time of the run
+    double seconds = 0.0; // wall-clock time of the run
     double audioSeconds = 0.0;
     double sampleRate = 0.0;
     int numChannels = 0;
@@ -97,14 +97,14 @@ class Command
 public:
     Command(const RenderOptions& o, const ProcessorFactory& f, const Console& c, const AudioThread& a)
         : options(o), makeProcessor(f), console(c), audioThread(a),
-          toPipe(! o.demo && o.outputPath == STANDARD_STREAM)
+          toPipe(!o.demo && o.outputPath == STANDARD_STREAM)
     {
     }
 
     int run()
     {
         const bool ok = options.demo ? runDemo() : runFile();
-        if (! ok && options.json)
+        if (!ok && options.json)
             console.out(failureJson() + "\n");
         return ok ? 0 : 1;
     }
@@ -187,7 +187,7 @@ private:
     bool setHostSettings(juce::AudioProcessor& p, juce::String& error) const
     {
         for (const auto& [setting, value] : hostSettings())
-            if (! setHostParameter(p, denoise::SETTINGS[(size_t) setting].id, value, error))
+            if (!setHostParameter(p, denoise::SETTINGS[(size_t) setting].id, value, error))
                 return false;
         return true;
     }
@@ -217,7 +217,7 @@ private:
                         + nameOf(in) + " (" + juce::String((double) reader.lengthInSamples / fs, 2) + " s)";
                 return false;
             }
-            if (! learnFrom(in, reader, start, end, error))
+            if (!learnFrom(in, reader, start, end, error))
                 return false;
         }
         return true;
@@ -239,11 +239,10 @@ private:
             error = "the processor could not be created";
             return false;
         }
-        if (! setHostSettings(*learner, error))
+        if (!setHostSettings(*learner, error))
             return false;
         const Renderer::Material material { format.numChannels, format.sampleRate, end - start };
-        auto read = [&](juce::AudioBuffer<float>& block, juce::int64 at, int n)
-        {
+        auto read = [&](juce::AudioBuffer<float>& block, juce::int64 at, int n) {
             return SampleScaling::read(reader, block, start + at, n);
         };
         profileText = NoiseProfile::learn(*learner, material, read, options.blockSize, error);
@@ -290,7 +289,7 @@ private:
         }
         pending.emplace(resolve(options.profileOut));
         const auto file = pending->temporary.getFile();
-        if (! file.replaceWithText(text + "\n") || file.loadFileAsString().trimEnd() != text)
+        if (!file.replaceWithText(text + "\n") || file.loadFileAsString().trimEnd() != text)
         {
             error = "writing the profile '" + pending->target.getFullPathName() + "' failed (is the disk full?)";
             return false;
@@ -315,7 +314,7 @@ private:
         juce::String error;
         if (toPipe && StandardOutputStream::isTerminal())
             return fail("standard output is a terminal: send it into a pipe or a file, or give OUT a file name");
-        if (options.inputPath == STANDARD_STREAM && ! spoolInput(error))
+        if (options.inputPath == STANDARD_STREAM && !spoolInput(error))
             return fail(error);
         const auto in = spooled != nullptr ? spooled->getFile() : resolve(options.inputPath);
         const auto out = resolve(options.outputPath);
@@ -324,13 +323,13 @@ private:
         auto reader = files.openForReading(in, error, &warning, nameOf(in));
         if (reader == nullptr)
             return fail(error);
-        if (! toPipe)
+        if (!toPipe)
         {
             if (sameFile(in, out))
                 return fail("the output '" + out.getFullPathName() + "' is the input file; choose another output");
             if (out.isDirectory())
                 return fail("cannot write '" + out.getFullPathName() + "': it is a folder");
-            if (! checkTarget(out, error))
+            if (!checkTarget(out, error))
                 return fail(error);
         }
 
@@ -338,16 +337,16 @@ private:
         if (format.numChannels > 2)
             return fail(nameOf(in) + " has " + juce::String(format.numChannels)
                         + " channels; only mono and stereo files can be processed");
-        if (! readState({ in }, { out }, error))
+        if (!readState({ in }, { out }, error))
             return fail(error);
         std::vector<juce::File> taken { in, out };
         if (options.stateOut.isNotEmpty())
             taken.push_back(resolve(options.stateOut));
         if (options.stateIn.isNotEmpty())
             taken.push_back(resolve(options.stateIn));
-        if (! checkProfileTarget(taken, error))
+        if (!checkProfileTarget(taken, error))
             return fail(error);
-        if (! prepareProfile(in, *reader, error))
+        if (!prepareProfile(in, *reader, error))
             return fail(error);
 
         if (warning.isNotEmpty())
@@ -358,8 +357,7 @@ private:
 
         PendingOutput pending(out);
         const Renderer::Material material { format.numChannels, format.sampleRate, reader->lengthInSamples };
-        auto read = [&](juce::AudioBuffer<float>& block, juce::int64 start, int n)
-        {
+        auto read = [&](juce::AudioBuffer<float>& block, juce::int64 start, int n) {
             return SampleScaling::read(*reader, block, start, n);
         };
         return renderAndCommit({ material, read, format, pending, {} });
@@ -369,25 +367,24 @@ private:
     {
         const auto dir = options.demoDir.isEmpty() ? juce::File::getCurrentWorkingDirectory() : resolve(options.demoDir);
         juce::String error;
-        if (! dir.isDirectory() && ! dir.createDirectory().wasOk())
+        if (!dir.isDirectory() && !dir.createDirectory().wasOk())
             return fail("cannot create the folder '" + dir.getFullPathName() + "'");
         const SampleFormat format { DemoSignal::SAMPLE_RATE, 2, 24, false };
         PendingOutput noisyOut(dir.getChildFile("demo-bells-noisy.wav"));
         PendingOutput cleanOut(dir.getChildFile("demo-bells-denoised.wav"));
-        if (! readState({}, { noisyOut.target, cleanOut.target }, error))
+        if (!readState({}, { noisyOut.target, cleanOut.target }, error))
             return fail(error);
 
         // The processed file is made from the noisy file as stored, so rendering that file
         // again gives the same result.
         juce::AudioBuffer<float> noisy;
         SampleFormat stored;
-        if (! files.writeAll(noisyOut.temporary.getFile(), DemoSignal::bellsInTapeHiss(DemoSignal::SAMPLE_RATE), format,
-                             error)
-            || ! files.readAll(noisyOut.temporary.getFile(), noisy, stored, error))
+        if (!files.writeAll(noisyOut.temporary.getFile(), DemoSignal::bellsInTapeHiss(DemoSignal::SAMPLE_RATE), format,
+                            error)
+            || !files.readAll(noisyOut.temporary.getFile(), noisy, stored, error))
             return fail(error);
         const Renderer::Material material { 2, DemoSignal::SAMPLE_RATE, noisy.getNumSamples() };
-        auto read = [&](juce::AudioBuffer<float>& block, juce::int64 start, int n)
-        {
+        auto read = [&](juce::AudioBuffer<float>& block, juce::int64 start, int n) {
             for (int c = 0; c < block.getNumChannels(); ++c)
                 block.copyFrom(c, 0, noisy, c, (int) start, n);
             return true;
@@ -412,38 +409,38 @@ private:
     {
         juce::String error;
         std::unique_ptr<juce::AudioFormatWriter> writer;
-        if (! toPipe)
+        if (!toPipe)
         {
             writer = files.openForWriting(job.processed.temporary.getFile(), job.processed.target, job.format, error);
             if (writer == nullptr)
                 return fail(error);
         }
-        if (! prepareProcessor(error))
+        if (!prepareProcessor(error))
             return fail(error);
         // Standard output takes the header only once nothing but the rendering can fail.
         if (toPipe)
             writer = files.openStandardOutput(job.format);
 
         Outcome outcome;
-        if (! render(*writer, job.processed.target, job.material, job.read, outcome, error))
+        if (!render(*writer, job.processed.target, job.material, job.read, outcome, error))
             return fail(error);
-        writer.reset();     // finishes the file (headers) before it is checked
+        writer.reset(); // finishes the file (headers) before it is checked
 
         auto outputs = job.madeBefore;
-        if (! toPipe)
+        if (!toPipe)
             outputs.push_back(&job.processed);
         for (auto* output : outputs)
-            if (! checkWritten(*output, job.material, error))
+            if (!checkWritten(*output, job.material, error))
                 return fail(error);
         std::optional<PendingOutput> state, profile;
-        if (! saveState(state, error) || ! saveProfile(profile, error))
+        if (!saveState(state, error) || !saveProfile(profile, error))
             return fail(error);
         if (state)
             outputs.push_back(&*state);
         if (profile)
             outputs.push_back(&*profile);
         for (auto* output : outputs)
-            if (! commit(*output, error))
+            if (!commit(*output, error))
                 return fail(error);
         for (auto* output : job.madeBefore)
             console.out("wrote " + output->target.getFullPathName() + "\n");
@@ -454,7 +451,7 @@ private:
     // An output file needs a folder that exists; whether it can be written shows when it is opened.
     static bool checkTarget(const juce::File& out, juce::String& error)
     {
-        if (! out.getParentDirectory().isDirectory())
+        if (!out.getParentDirectory().isDirectory())
         {
             error = "cannot write '" + out.getFullPathName() + "': the folder does not exist";
             return false;
@@ -468,15 +465,14 @@ private:
                    juce::String& error)
     {
         if (options.stateIn.isNotEmpty()
-            && ! (StateFile::read(resolve(options.stateIn), stateBlock, error) && stateOfThisEdition(error)))
+            && !(StateFile::read(resolve(options.stateIn), stateBlock, error) && stateOfThisEdition(error)))
             return false;
         takeProfileOfState();
         if (options.stateOut.isEmpty())
             return true;
 
         const auto target = resolve(options.stateOut);
-        auto refuse = [&](const char* what)
-        {
+        auto refuse = [&](const char* what) {
             error = "the state file '" + target.getFullPathName() + "' is " + what
                     + "; choose another name for --save-state";
             return false;
@@ -513,7 +509,7 @@ private:
     // A state's profile serves the run as a profile file would, unless the run names its own.
     void takeProfileOfState()
     {
-        if (stateBlock.isEmpty() || options.usesProfile() || ! makeProcessor)
+        if (stateBlock.isEmpty() || options.usesProfile() || !makeProcessor)
             return;
         if (auto probe = makeProcessor(*options.edition, options.engineValues))
             profileText = NoiseProfile::ofState(*probe, stateBlock);
@@ -530,19 +526,19 @@ private:
             error = "the processor could not be created";
             return false;
         }
-        if (! stateBlock.isEmpty())
+        if (!stateBlock.isEmpty())
             StateFile::restore(*processor, stateBlock);
-        if (options.reduction && ! setHostParameter(*processor, RenderOptions::REDUCTION.id, *options.reduction, error))
+        if (options.reduction && !setHostParameter(*processor, RenderOptions::REDUCTION.id, *options.reduction, error))
             return false;
-        if (options.sensitivity && ! setHostParameter(*processor, RenderOptions::SENSITIVITY.id, *options.sensitivity, error))
+        if (options.sensitivity && !setHostParameter(*processor, RenderOptions::SENSITIVITY.id, *options.sensitivity, error))
             return false;
-        if (options.bypass && ! setHostParameter(*processor, RenderOptions::BYPASS.id, 1.0, error))
+        if (options.bypass && !setHostParameter(*processor, RenderOptions::BYPASS.id, 1.0, error))
             return false;
-        if (! setHostSettings(*processor, error))
+        if (!setHostSettings(*processor, error))
             return false;
-        if (options.listen && ! NoiseProfile::listen(*processor, error))
+        if (options.listen && !NoiseProfile::listen(*processor, error))
             return false;
-        if (profileText.isNotEmpty() && ! NoiseProfile::apply(*processor, profileText, error))
+        if (profileText.isNotEmpty() && !NoiseProfile::apply(*processor, profileText, error))
         {
             if (options.profileIn.isNotEmpty())
                 error = "'" + resolve(options.profileIn).getFullPathName() + "' is " + error;
@@ -560,40 +556,37 @@ private:
             material.warmUp = (juce::int64) std::llround(WARM_UP_S * material.sampleRate);
 
         Renderer renderer(*processor, options.blockSize);
-        Progress progress(! console.progress
+        Progress progress(!console.progress
                               && Progress::wanted(console.errIsTerminal, (double) material.length / material.sampleRate),
                           console.err);
 
         bool stopped = false, writeFailed = false;
-        auto source = [&](juce::AudioBuffer<float>& block, juce::int64 start, int n)
-        {
+        auto source = [&](juce::AudioBuffer<float>& block, juce::int64 start, int n) {
             if (console.interrupted && console.interrupted())
             {
                 stopped = true;
                 return false;
             }
-            if (! read(block, start, n))
+            if (!read(block, start, n))
                 return false;
             outcome.input.add(block, 0, n);
             return true;
         };
-        auto sink = [&](const juce::AudioBuffer<float>& block, int offset, int n)
-        {
+        auto sink = [&](const juce::AudioBuffer<float>& block, int offset, int n) {
             outcome.output.add(block, offset, n);
-            writeFailed = ! SampleScaling::write(writer, block, offset, n);
-            return ! writeFailed;
+            writeFailed = !SampleScaling::write(writer, block, offset, n);
+            return !writeFailed;
         };
-        auto job = [&]
-        {
-            outcome.result = renderer.render(material, source, sink,
-                                             [&](juce::int64 done, juce::int64 total)
-                                             {
-                                                 if (console.progress)
-                                                     console.progress(total > 0 ? (double) done / (double) total : 1.0);
-                                                 else
-                                                     progress.update(done, total);
-                                             },
-                                             read);
+        auto job = [&] {
+            outcome.result = renderer.render(
+                material, source, sink,
+                [&](juce::int64 done, juce::int64 total) {
+                    if (console.progress)
+                        console.progress(total > 0 ? (double) done / (double) total : 1.0);
+                    else
+                        progress.update(done, total);
+                },
+                read);
         };
 
         const double start = juce::Time::getMillisecondCounterHiRes();
@@ -607,7 +600,7 @@ private:
         outcome.audioSeconds = (double) material.length / material.sampleRate;
         outcome.sampleRate = material.sampleRate;
         outcome.numChannels = material.numChannels;
-        if (! outcome.result.ok)
+        if (!outcome.result.ok)
         {
             if (stopped)
                 error = "interrupted; nothing was written";
@@ -703,14 +696,14 @@ private:
     const ProcessorFactory& makeProcessor;
     const Console& console;
     const AudioThread& audioThread;
-    const bool toPipe;      // OUT is standard output
+    const bool toPipe; // OUT is standard output
 
     AudioFiles files;
     juce::MemoryBlock stateBlock;
     juce::String profileText;
     bool profileFromState = false;
-    juce::StringArray warnings;     // the one-line warnings of the run, also in the JSON summary
-    std::unique_ptr<juce::TemporaryFile> spooled;   // the copy of standard input, when IN is "-"
+    juce::StringArray warnings;                   // the one-line warnings of the run, also in the JSON summary
+    std::unique_ptr<juce::TemporaryFile> spooled; // the copy of standard input, when IN is "-"
     juce::String lastError;
     std::unique_ptr<juce::AudioProcessor> processor;
 };
@@ -727,7 +720,7 @@ int runCommandLine(const juce::StringArray& args, const ProcessorFactory& makePr
                    const AudioThread& audioThread)
 {
     const auto parsed = parseOptions(args);
-    if (! parsed.ok)
+    if (!parsed.ok)
     {
         console.err(PREFIX + "error: " + parsed.error + "\n");
         return 2;

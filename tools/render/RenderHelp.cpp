@@ -25,7 +25,7 @@ juce::String heldEntries(const denoise::Edition& edition)
 {
     juce::String text;
     for (const auto& option : SETTING_OPTIONS)
-        if (! edition.shows(option.setting) && takesOption(edition, option.setting))
+        if (!edition.shows(option.setting) && takesOption(edition, option.setting))
             text << optionHelp(option, edition);
     return text;
 }
@@ -54,7 +54,8 @@ Usage:
   varn-render --demo [DIR]         write the built-in demo (bells in tape hiss) into DIR
   varn-render                      same as --demo into the current folder
 
-)" + AudioFiles::formatsHelp() + R"( Integer samples are scaled
+)" + AudioFiles::formatsHelp()
+           + R"( Integer samples are scaled
 the same way in and out, so a bypassed render of an integer file is identical to it (32-bit
 integers to the 24 significant bits the processor's float samples hold). OUT lines up with
 IN sample for sample and has the same length: the processor's latency is compensated.
@@ -69,7 +70,8 @@ permissions, when the whole run succeeded; OUT may not be IN itself, and the sta
 neither IN nor OUT.
 
 Options:
-)" + editionEntry() + shownEntries(edition) + R"(  --block N           samples per processing block, 1 to 65536 (default 512)
+)" + editionEntry()
+           + shownEntries(edition) + R"(  --block N           samples per processing block, 1 to 65536 (default 512)
   --state FILE        load a saved plug-in state, or a host's VST3 preset of this plug-in
                       (.vstpreset), before rendering; a noise profile it holds is used as
                       with --profile; the settings given here override what it holds; a
@@ -79,7 +81,8 @@ Options:
 )" + (held.isEmpty() ? juce::String(LISTEN) : R"(
 Engine settings (the plug-in's values unless given; without any of these options the output
 is exactly the plug-in's):
-)" + held + LISTEN) + R"(
+)" + held + LISTEN)
+           + R"(
 Noise profile (the render then uses the learned noise instead of tracking it, and starts
 primed as with --warm-up):
   --learn-from S:E    learn the noise from seconds S to E of IN, which must be noise alone

@@ -21,11 +21,19 @@ bool looksLikeNumber(const juce::String& text)
     if (*p == '+' || *p == '-')
         ++p;
     int digits = 0;
-    while (isDigit(*p)) { ++p; ++digits; }
+    while (isDigit(*p))
+    {
+        ++p;
+        ++digits;
+    }
     if (*p == '.')
     {
         ++p;
-        while (isDigit(*p)) { ++p; ++digits; }
+        while (isDigit(*p))
+        {
+            ++p;
+            ++digits;
+        }
     }
     if (digits == 0)
         return false;
@@ -34,7 +42,7 @@ bool looksLikeNumber(const juce::String& text)
         ++p;
         if (*p == '+' || *p == '-')
             ++p;
-        if (! isDigit(*p))
+        if (!isDigit(*p))
             return false;
         while (isDigit(*p))
             ++p;
@@ -46,7 +54,7 @@ bool looksLikeNumber(const juce::String& text)
 struct NumberRange
 {
     double lo, hi;
-    bool whole = false;     // whole numbers only
+    bool whole = false; // whole numbers only
 };
 
 juce::String describeRange(const NumberRange& range)
@@ -136,11 +144,11 @@ private:
 
     void takeArgument(const juce::String& arg)
     {
-        if (optionsEnded || ! arg.startsWith("-") || arg == "-")
+        if (optionsEnded || !arg.startsWith("-") || arg == "-")
             return takePositional(arg);
         if (arg == "--")
         {
-            optionsEnded = true;    // what follows are file names, whatever they start with
+            optionsEnded = true; // what follows are file names, whatever they start with
             return;
         }
 
@@ -201,7 +209,7 @@ private:
             return;
         }
         auto text = value(name, inlineValue);
-        if (! text)
+        if (!text)
             return;
         juce::StringArray choices;
         for (const char* choice : spec.choices)
@@ -216,7 +224,7 @@ private:
     void takeEdition(const juce::String& name, const std::optional<juce::String>& inlineValue)
     {
         auto text = value(name, inlineValue);
-        if (! text)
+        if (!text)
             return;
         if (const auto* edition = denoise::findEdition(text->toStdString()))
             result.options.edition = edition;
@@ -234,7 +242,7 @@ private:
     {
         const auto& edition = *result.options.edition;
         for (const auto& given : result.options.engineValues)
-            if (! takesOption(edition, given.first))
+            if (!takesOption(edition, given.first))
                 for (const auto* other : denoise::editions())
                     if (other->shows(given.first))
                         return fail(juce::String("option ") + optionFor(given.first)->name + " needs --edition "
@@ -244,11 +252,11 @@ private:
     void takeLearnRange(const juce::String& name, const std::optional<juce::String>& inlineValue)
     {
         auto text = value(name, inlineValue);
-        if (! text)
+        if (!text)
             return;
         const auto start = parseNumber(text->upToFirstOccurrenceOf(":", false, false));
         const auto end = parseNumber(text->fromFirstOccurrenceOf(":", false, false));
-        if (! text->containsChar(':') || ! start || ! end)
+        if (!text->containsChar(':') || !start || !end)
             return fail(name + ": '" + *text + "' is not START:END in seconds");
         if (*start < 0.0 || *end <= *start)
             return fail(name + ": " + *text + " is not a stretch (0 <= START < END)");
@@ -265,7 +273,7 @@ private:
                 fail("option --demo needs a folder after '='");
             o.demoDir = *inlineValue;
         }
-        else if (index + 1 < args.size() && ! args[index + 1].startsWith("-"))
+        else if (index + 1 < args.size() && !args[index + 1].startsWith("-"))
         {
             o.demoDir = args[++index];
         }
@@ -292,10 +300,10 @@ private:
                                  const NumberRange& range)
     {
         auto text = value(name, inlineValue);
-        if (! text)
+        if (!text)
             return std::nullopt;
         auto v = parseNumber(*text);
-        if (! v || (range.whole && *v != std::floor(*v)))
+        if (!v || (range.whole && *v != std::floor(*v)))
         {
             fail(name + ": '" + *text + (range.whole ? "' is not a whole number" : "' is not a number"));
             return std::nullopt;
@@ -320,7 +328,7 @@ private:
             return fail("--profile and learning a profile (--learn-from, --learn-file) exclude each other");
         if (o.batch())
             return checkBatch();
-        if (o.demo && ! positionals.isEmpty())
+        if (o.demo && !positionals.isEmpty())
             return fail("--demo takes no input or output file (only a folder)");
         if (positionals.size() > 2)
             return fail("unexpected argument '" + positionals[2] + "': give one input and one output file");
@@ -362,10 +370,10 @@ private:
 
 std::optional<double> parseNumber(const juce::String& text)
 {
-    if (! looksLikeNumber(text) || overflowsNumberReader(text))
+    if (!looksLikeNumber(text) || overflowsNumberReader(text))
         return std::nullopt;
     auto v = text.getDoubleValue();
-    if (! std::isfinite(v))
+    if (!std::isfinite(v))
         return std::nullopt;
     return v;
 }

@@ -33,7 +33,7 @@ struct RenderOptions
     // The engine's own settings, by position in the engine's table of settings; the ones not
     // given keep the edition's values. Those the edition shows are set as host parameters.
     std::map<int, float> engineValues;
-    bool listen = false;                // write what is removed instead of what is kept
+    bool listen = false; // write what is removed instead of what is kept
 
     // A noise profile: learned from a stretch of the input (seconds) or of another file, or
     // read from a profile file; the render then uses it from the first sample.
@@ -41,17 +41,17 @@ struct RenderOptions
     juce::String learnFile;
     juce::String profileIn;
     juce::String profileOut;
-    bool warmUp = false;                // prime the adaptive estimate on the opening seconds
+    bool warmUp = false; // prime the adaptive estimate on the opening seconds
 
     // Batches: with -o every positional argument is an input (a folder stands for its audio
     // files) and each output goes into outputDir under the input's name.
     juce::StringArray inputs;
     juce::String outputDir;
-    int jobs = 0;                       // parallel files; 0: one per core
-    bool json = false;                  // one JSON object per file instead of the summary line
+    int jobs = 0;      // parallel files; 0: one per core
+    bool json = false; // one JSON object per file instead of the summary line
 
     bool demo = false;
-    juce::String demoDir;   // empty: the current directory
+    juce::String demoDir; // empty: the current directory
     bool help = false;
 
     // The host parameters' ids and ranges, from the engine's settings they copy.
@@ -70,7 +70,7 @@ struct RenderOptions
 struct ParsedOptions
 {
     bool ok = false;
-    juce::String error;     // one line, set when ok is false
+    juce::String error; // one line, set when ok is false
     RenderOptions options;
 };
 

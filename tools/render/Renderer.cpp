@@ -36,7 +36,7 @@ bool Renderer::setLayout(int numChannels, juce::String& error)
     layout.inputBuses.getReference(0) = set;
     layout.outputBuses.getReference(0) = set;
 
-    if (! processor.setBusesLayout(layout))
+    if (!processor.setBusesLayout(layout))
     {
         error = "the processor does not accept " + set.getDescription().toLowerCase() + " input and output";
         return false;
@@ -54,7 +54,7 @@ bool Renderer::warmUp(const Material& material, const Source& primer, juce::Audi
         const int n = (int) juce::jmin<juce::int64>(blockSize, length - pos);
         io.clear();
         juce::AudioBuffer<float> view(io.getArrayOfWritePointers(), material.numChannels, n);
-        if (! primer(view, length - pos - n, n))
+        if (!primer(view, length - pos - n, n))
             return false;
         for (int c = 0; c < material.numChannels; ++c)
             std::reverse(view.getWritePointer(c), view.getWritePointer(c) + n);
@@ -75,7 +75,7 @@ Renderer::Result Renderer::render(const Material& material, const Source& source
         result.error = "the material has no valid sample rate or length";
         return result;
     }
-    if (! setLayout(material.numChannels, result.error))
+    if (!setLayout(material.numChannels, result.error))
         return result;
 
     RenderTransport transport;
@@ -93,7 +93,7 @@ Renderer::Result Renderer::render(const Material& material, const Source& source
     juce::AudioBuffer<float> io(bufferChannels, blockSize);
     juce::MidiBuffer midi;
 
-    if (material.warmUp > 0 && ! warmUp(material, primer ? primer : source, io, transport))
+    if (material.warmUp > 0 && !warmUp(material, primer ? primer : source, io, transport))
     {
         processor.releaseResources();
         processor.setPlayHead(nullptr);
@@ -116,7 +116,7 @@ Renderer::Result Renderer::render(const Material& material, const Source& source
         if (fromInput > 0)
         {
             juce::AudioBuffer<float> view(io.getArrayOfWritePointers(), numChannels, fromInput);
-            if (! source(view, pos, fromInput))
+            if (!source(view, pos, fromInput))
             {
                 result.error = "reading the input failed";
                 break;
@@ -135,7 +135,7 @@ Renderer::Result Renderer::render(const Material& material, const Source& source
         if (keep > 0)
         {
             juce::AudioBuffer<float> out(io.getArrayOfWritePointers(), numChannels, n);
-            if (! sink(out, skip, keep))
+            if (!sink(out, skip, keep))
             {
                 result.error = "writing the output failed";
                 break;
@@ -159,15 +159,13 @@ juce::AudioBuffer<float> Renderer::renderBuffer(const juce::AudioBuffer<float>& 
     output.clear();
     Material material { input.getNumChannels(), sampleRate, input.getNumSamples() };
 
-    auto source = [&](juce::AudioBuffer<float>& block, juce::int64 start, int n)
-    {
+    auto source = [&](juce::AudioBuffer<float>& block, juce::int64 start, int n) {
         for (int c = 0; c < block.getNumChannels(); ++c)
             block.copyFrom(c, 0, input, c, (int) start, n);
         return true;
     };
     int at = 0;
-    auto sink = [&](const juce::AudioBuffer<float>& block, int offset, int n)
-    {
+    auto sink = [&](const juce::AudioBuffer<float>& block, int offset, int n) {
         for (int c = 0; c < output.getNumChannels(); ++c)
             output.copyFrom(c, at, block, c, offset, n);
         at += n;
@@ -175,7 +173,7 @@ juce::AudioBuffer<float> Renderer::renderBuffer(const juce::AudioBuffer<float>& 
     };
 
     auto result = render(material, source, sink);
-    if (! result.ok)
+    if (!result.ok)
     {
         error = result.error;
         return {};

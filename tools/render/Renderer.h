@@ -40,9 +40,9 @@ public:
     {
         bool ok = false;
         juce::String error;
-        int latency = 0;            // the latency compensated: reported after prepareToPlay
-        int finalLatency = 0;       // the latency reported at the end of the run
-        bool latencyChanged = false;// the processor reported another latency during the run
+        int latency = 0;             // the latency compensated: reported after prepareToPlay
+        int finalLatency = 0;        // the latency reported at the end of the run
+        bool latencyChanged = false; // the processor reported another latency during the run
     };
 
     Renderer(juce::AudioProcessor& processor, int blockSize);

@@ -8,7 +8,7 @@ namespace qiro::render
 namespace
 {
 
-constexpr float INTEGER_TO_FLOAT = 1.0f / 2147483648.0f;   // a left-justified integer's full scale is 2^31
+constexpr float INTEGER_TO_FLOAT = 1.0f / 2147483648.0f; // a left-justified integer's full scale is 2^31
 
 // f as an integer of full scale `full`, left-justified by `step`. Branch-free so that the loop
 // over a block vectorises; NaN becomes silence.
@@ -30,7 +30,7 @@ bool SampleScaling::read(juce::AudioFormatReader& reader, juce::AudioBuffer<floa
     for (int c = 0; c < channels; ++c)
         pointers[(size_t) c] = reinterpret_cast<int*>(dest.getWritePointer(c));
     // Either integers left-justified in 32 bits or, for float files, the floats themselves.
-    if (! reader.read(pointers.data(), channels, start, n, false))
+    if (!reader.read(pointers.data(), channels, start, n, false))
         return false;
     for (int c = 0; c < channels; ++c)
     {
@@ -39,7 +39,7 @@ bool SampleScaling::read(juce::AudioFormatReader& reader, juce::AudioBuffer<floa
             dest.clear(c, 0, n);
             continue;
         }
-        if (! reader.usesFloatingPointData)
+        if (!reader.usesFloatingPointData)
             juce::FloatVectorOperations::convertFixedToFloat(dest.getWritePointer(c), pointers[(size_t) c],
                                                              INTEGER_TO_FLOAT, n);
     }
@@ -55,7 +55,7 @@ int SampleScaling::toInteger(float f, int bitsPerSample)
 bool SampleScaling::write(juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& source, int offset, int n)
 {
     const int channels = source.getNumChannels();
-    std::vector<const int*> pointers((size_t) channels + 1, nullptr);     // the writers stop at a null
+    std::vector<const int*> pointers((size_t) channels + 1, nullptr); // the writers stop at a null
     if (writer.isFloatingPoint())
     {
         for (int c = 0; c < channels; ++c)

@@ -16,7 +16,9 @@ juce::String choiceList(const juce::StringArray& choices)
 {
     juce::String list;
     for (int i = 0; i < choices.size(); ++i)
-        list << (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") << choices[i].toLowerCase();
+        list << (i == 0 ? "" : i + 1 == choices.size() ? " or "
+                                                       : ", ")
+             << choices[i].toLowerCase();
     return list;
 }
 
@@ -55,7 +57,8 @@ juce::String helpEntry(const juce::String& head, const juce::String& text)
         }
         else if (column + 1 + word.length() > LINE_WIDTH)
         {
-            out << "\n" << juce::String::repeatedString(" ", TEXT_COLUMN) << word;
+            out << "\n"
+                << juce::String::repeatedString(" ", TEXT_COLUMN) << word;
             column = TEXT_COLUMN + word.length();
         }
         else

@@ -13,7 +13,7 @@ struct SettingOption
 {
     int setting;
     const char* name;
-    const char* value;      // empty for a switch
+    const char* value; // empty for a switch
     const char* help;
 };
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #if JUCE_WINDOWS
- #include <fcntl.h>
- #include <io.h>
+#include <fcntl.h>
+#include <io.h>
 #else
- #include <unistd.h>
+#include <unistd.h>
 #endif
 
 namespace qiro::render
@@ -16,20 +16,20 @@ namespace qiro::render
 
 bool StandardInput::isTerminal()
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     return _isatty(0) != 0;
-   #else
+#else
     return isatty(STDIN_FILENO) != 0;
-   #endif
+#endif
 }
 
 bool StandardInput::copyTo(const juce::File& file, juce::String& error)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     _setmode(0, _O_BINARY);
-   #endif
+#endif
     juce::FileOutputStream copy(file);
-    if (! copy.openedOk())
+    if (!copy.openedOk())
     {
         error = "cannot keep standard input in '" + file.getFullPathName() + "': " + copy.getStatus().getErrorMessage();
         return false;
@@ -37,11 +37,11 @@ bool StandardInput::copyTo(const juce::File& file, juce::String& error)
     std::vector<char> chunk(1 << 16);
     for (;;)
     {
-       #if JUCE_WINDOWS
+#if JUCE_WINDOWS
         const auto got = _read(0, chunk.data(), (unsigned int) chunk.size());
-       #else
+#else
         const auto got = read(STDIN_FILENO, chunk.data(), chunk.size());
-       #endif
+#endif
         if (got == 0)
             break;
         if (got < 0)
@@ -51,7 +51,7 @@ bool StandardInput::copyTo(const juce::File& file, juce::String& error)
             error = "cannot read standard input: " + juce::String(std::strerror(errno));
             return false;
         }
-        if (! copy.write(chunk.data(), (size_t) got))
+        if (!copy.write(chunk.data(), (size_t) got))
         {
             error = "cannot keep standard input in '" + file.getFullPathName() + "' (is the disk full?)";
             return false;

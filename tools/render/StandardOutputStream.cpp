@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 
 #if JUCE_WINDOWS
- #include <fcntl.h>
- #include <io.h>
+#include <fcntl.h>
+#include <io.h>
 #else
- #include <fcntl.h>
- #include <unistd.h>
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace qiro::render
@@ -17,7 +17,10 @@ namespace
 {
 
 #if JUCE_WINDOWS
-juce::int64 seekTo(juce::int64 offset, int whence) { return _lseeki64(1, offset, whence); }
+juce::int64 seekTo(juce::int64 offset, int whence)
+{
+    return _lseeki64(1, offset, whence);
+}
 long long writeSome(const char* data, size_t n) { return _write(1, data, (unsigned int) juce::jmin<size_t>(n, 1 << 30)); }
 bool regularFile()
 {
@@ -25,7 +28,10 @@ bool regularFile()
     return _fstat64(1, &st) == 0 && (st.st_mode & _S_IFREG) != 0;
 }
 #else
-juce::int64 seekTo(juce::int64 offset, int whence) { return (juce::int64) lseek(STDOUT_FILENO, (off_t) offset, whence); }
+juce::int64 seekTo(juce::int64 offset, int whence)
+{
+    return (juce::int64) lseek(STDOUT_FILENO, (off_t) offset, whence);
+}
 long long writeSome(const char* data, size_t n) { return (long long) ::write(STDOUT_FILENO, data, n); }
 bool regularFile()
 {
@@ -39,9 +45,9 @@ bool regularFile()
 
 StandardOutputStream::StandardOutputStream()
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     _setmode(1, _O_BINARY);
-   #endif
+#endif
     if (regularFile())
     {
         const auto at = seekTo(0, SEEK_CUR);
@@ -52,26 +58,26 @@ StandardOutputStream::StandardOutputStream()
 
 bool StandardOutputStream::isTerminal()
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     return _isatty(1) != 0;
-   #else
+#else
     return isatty(STDOUT_FILENO) != 0;
-   #endif
+#endif
 }
 
 void StandardOutputStream::flush()
 {
-   #if ! JUCE_WINDOWS
+#if !JUCE_WINDOWS
     if (seekable)
         fsync(STDOUT_FILENO);
-   #endif
+#endif
 }
 
 bool StandardOutputStream::setPosition(juce::int64 newPosition)
 {
     if (newPosition == position)
         return true;
-    if (! seekable || seekTo(newPosition, SEEK_SET) != newPosition)
+    if (!seekable || seekTo(newPosition, SEEK_SET) != newPosition)
         return false;
     position = newPosition;
     return true;

@@ -9,12 +9,12 @@ namespace qiro::render
 
 bool StateFile::read(const juce::File& file, juce::MemoryBlock& block, juce::String& error)
 {
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
     {
         error = "cannot read state '" + file.getFullPathName() + "': no such file";
         return false;
     }
-    if (! file.loadFileAsData(block))
+    if (!file.loadFileAsData(block))
     {
         error = "cannot read state '" + file.getFullPathName() + "'";
         return false;
@@ -22,7 +22,7 @@ bool StateFile::read(const juce::File& file, juce::MemoryBlock& block, juce::Str
     if (VstPreset::looksLikePreset(block))
     {
         juce::MemoryBlock state;
-        if (! VstPreset::componentState(block, state, error))
+        if (!VstPreset::componentState(block, state, error))
         {
             error = "'" + file.getFullPathName() + "' " + error;
             return false;
@@ -67,7 +67,7 @@ bool StateFile::write(juce::AudioProcessor& processor, const juce::File& file, c
         if (stream.openedOk() && stream.setPosition(0) && stream.truncate().wasOk())
         {
             stream.write(block.getData(), block.getSize());
-            stream.flush();     // also asks the system to put it on the disk
+            stream.flush(); // also asks the system to put it on the disk
         }
         status = stream.getStatus();
     }

@@ -7,9 +7,9 @@ namespace qiro::render
 namespace
 {
 
-constexpr int HEADER_SIZE = 48;             // "VST3", version, class id, list offset
+constexpr int HEADER_SIZE = 48; // "VST3", version, class id, list offset
 constexpr int CLASS_ID_SIZE = 32;
-constexpr int ENTRY_SIZE = 20;              // id, offset, size
+constexpr int ENTRY_SIZE = 20; // id, offset, size
 const char* const PRIVATE_DATA_TAG = "JUCEPrivateData";
 
 juce::int64 readInt64(const char* p)
@@ -57,13 +57,13 @@ bool VstPreset::componentState(const juce::MemoryBlock& data, juce::MemoryBlock&
 {
     const auto* bytes = static_cast<const char*>(data.getData());
     const auto size = (juce::int64) data.getSize();
-    if (! looksLikePreset(data) || size < HEADER_SIZE)
+    if (!looksLikePreset(data) || size < HEADER_SIZE)
     {
         error = "is not a VST3 preset";
         return false;
     }
     const juce::String classId(juce::CharPointer_ASCII(bytes + 8), CLASS_ID_SIZE);
-    if (! classId.equalsIgnoreCase(CLASS_ID) && ! classId.equalsIgnoreCase(FULL_CLASS_ID))
+    if (!classId.equalsIgnoreCase(CLASS_ID) && !classId.equalsIgnoreCase(FULL_CLASS_ID))
     {
         error = "is a preset of another plug-in (class " + classId + ")";
         return false;
@@ -104,7 +104,7 @@ juce::MemoryBlock VstPreset::write(const juce::MemoryBlock& componentState)
     out.write("VST3", 4);
     out.writeInt(1);
     out.write(CLASS_ID, CLASS_ID_SIZE);
-    const auto listAt = (juce::int64) (HEADER_SIZE + componentState.getSize());
+    const auto listAt = (juce::int64)(HEADER_SIZE + componentState.getSize());
     out.writeInt64(listAt);
     out.write(componentState.getData(), componentState.getSize());
     out.write("List", 4);

@@ -8,7 +8,7 @@ namespace qiro::render
 namespace
 {
 
-constexpr juce::uint32 UNKNOWN_SIZE = 0xFFFFFFFFu;   // what a stream puts where it cannot know a size
+constexpr juce::uint32 UNKNOWN_SIZE = 0xFFFFFFFFu; // what a stream puts where it cannot know a size
 
 juce::uint32 chunkId(const char* name)
 {
@@ -26,13 +26,13 @@ bool isStandardSubFormat(const juce::uint8* guidTail)
 
 struct WavReader::Layout
 {
-    int formatTag = 0;      // 1 integer PCM, 3 float
+    int formatTag = 0; // 1 integer PCM, 3 float
     int numChannels = 0;
     int bitsPerSample = 0;
     double sampleRate = 0.0;
     juce::int64 dataStart = -1;
-    juce::int64 length = 0;         // frames really there
-    juce::int64 claimedLength = 0;  // frames the header claims
+    juce::int64 length = 0;        // frames really there
+    juce::int64 claimedLength = 0; // frames the header claims
 
     int bytesPerFrame() const { return numChannels * bitsPerSample / 8; }
 
@@ -60,11 +60,11 @@ void WavReader::Layout::readFormat(juce::InputStream& in, juce::uint32 size)
     formatTag = (juce::uint16) in.readShort();
     numChannels = (juce::uint16) in.readShort();
     sampleRate = (double) (juce::uint32) in.readInt();
-    in.skipNextBytes(6);    // bytes per second, block align
+    in.skipNextBytes(6); // bytes per second, block align
     bitsPerSample = (juce::uint16) in.readShort();
     if (formatTag == 0xFFFE && size >= 40)
     {
-        in.skipNextBytes(8);    // extension size, valid bits, channel mask
+        in.skipNextBytes(8); // extension size, valid bits, channel mask
         juce::uint8 guid[16] {};
         in.read(guid, sizeof(guid));
         formatTag = isStandardSubFormat(guid + 4) ? (int) juce::ByteOrder::littleEndianInt(guid) : 0;
@@ -90,13 +90,13 @@ std::optional<WavReader::Layout> WavReader::Layout::scan(juce::InputStream& in)
     const auto riffType = (juce::uint32) in.readInt();
     const auto riffSize = (juce::uint32) in.readInt();
     const bool rf64 = riffType == chunkId("RF64");
-    if ((riffType != chunkId("RIFF") && ! rf64) || (juce::uint32) in.readInt() != chunkId("WAVE"))
+    if ((riffType != chunkId("RIFF") && !rf64) || (juce::uint32) in.readInt() != chunkId("WAVE"))
         return std::nullopt;
 
     Layout layout;
     juce::uint64 dataSize64 = 0, claimed = 0;
     bool haveFormat = false, streamed = false;
-    for (juce::int64 pos = 12; pos + 8 <= fileSize; )
+    for (juce::int64 pos = 12; pos + 8 <= fileSize;)
     {
         in.setPosition(pos);
         const auto id = (juce::uint32) in.readInt();
@@ -105,7 +105,7 @@ std::optional<WavReader::Layout> WavReader::Layout::scan(juce::InputStream& in)
 
         if (id == chunkId("ds64") && rf64 && size >= 28)
         {
-            in.skipNextBytes(8);    // the RIFF size
+            in.skipNextBytes(8); // the RIFF size
             dataSize64 = (juce::uint64) in.readInt64();
         }
         else if (id == chunkId("fmt "))
@@ -117,7 +117,7 @@ std::optional<WavReader::Layout> WavReader::Layout::scan(juce::InputStream& in)
         {
             layout.dataStart = body;
             claimed = size;
-            streamed = size == UNKNOWN_SIZE && ! rf64;
+            streamed = size == UNKNOWN_SIZE && !rf64;
             if (rf64 && size == UNKNOWN_SIZE)
             {
                 claimed = dataSize64;
@@ -130,20 +130,20 @@ std::optional<WavReader::Layout> WavReader::Layout::scan(juce::InputStream& in)
                 break;
             // The format would have to follow audio of unknown size, or of more bytes than there
             // are (compared unsigned: a 64-bit size from a damaged header is no offset).
-            if (streamed || claimed > (juce::uint64) (fileSize - body))
+            if (streamed || claimed > (juce::uint64)(fileSize - body))
                 return std::nullopt;
-            pos = body + (juce::int64) claimed + (juce::int64) (claimed & 1);
+            pos = body + (juce::int64) claimed + (juce::int64)(claimed & 1);
             continue;
         }
         if (size == UNKNOWN_SIZE)
             break;
-        pos = body + (juce::int64) size + (juce::int64) (size & 1);
+        pos = body + (juce::int64) size + (juce::int64)(size & 1);
     }
-    if (! haveFormat || layout.dataStart < 0)
+    if (!haveFormat || layout.dataStart < 0)
         return std::nullopt;
     // A frame's size is only computed for a format read here: a damaged header's counts multiply
     // past any integer.
-    if (! layout.isReadable())
+    if (!layout.isReadable())
         return std::nullopt;
     layout.setLength(fileSize, claimed, streamed);
     return layout;
@@ -155,7 +155,7 @@ std::unique_ptr<WavReader> WavReader::open(std::unique_ptr<juce::InputStream>& s
         return nullptr;
     stream->setPosition(0);
     const auto layout = Layout::scan(*stream);
-    if (! layout)
+    if (!layout)
         return nullptr;
     return std::unique_ptr<WavReader>(new WavReader(stream.release(), *layout));
 }
@@ -184,7 +184,7 @@ bool WavReader::readSamples(int* const* destChannels, int numDestChannels, int s
     const int framesPerChunk = juce::jmax(1, 8192 / bytesPerFrame);
     juce::HeapBlock<char> bytes((size_t) (framesPerChunk * bytesPerFrame));
 
-    for (int done = 0; done < numSamples; )
+    for (int done = 0; done < numSamples;)
     {
         const int n = juce::jmin(framesPerChunk, numSamples - done);
         const int wanted = n * bytesPerFrame;
@@ -235,8 +235,7 @@ void WavReader::decode(const char* bytes, int* dest, int n) const
 {
     const int stride = bytesPerFrame;
     if (usesFloatingPointData && bitsPerSample == 64)
-        return decodeEach(bytes, stride, dest, n, [](const juce::uint8* b)
-        {
+        return decodeEach(bytes, stride, dest, n, [](const juce::uint8* b) {
             const auto bits = juce::ByteOrder::littleEndianInt64(b);
             double d = 0.0;
             std::memcpy(&d, &bits, sizeof(d));

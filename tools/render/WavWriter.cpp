@@ -31,22 +31,22 @@ WavWriter::WavWriter(juce::OutputStream* stream, double rate, int channels, int 
 WavWriter::~WavWriter()
 {
     if ((dataBytes & 1) != 0)
-        output->writeByte(0);   // chunks have even lengths
-    if (! streamed)
+        output->writeByte(0); // chunks have even lengths
+    if (!streamed)
         writeHeader();
     output->flush();
 }
 
 void WavWriter::writeHeader()
 {
-    if (output->getPosition() != headerPosition && ! output->setPosition(headerPosition))
+    if (output->getPosition() != headerPosition && !output->setPosition(headerPosition))
     {
         failed = true;
         return;
     }
     const int frameBytes = (int) (numChannels * bitsPerSample / 8);
     const juce::uint64 riffSize = HEADER_BYTES - 8 + dataBytes + (dataBytes & 1);
-    const bool rf64 = riffSize > RIFF_LIMIT && ! streamed;
+    const bool rf64 = riffSize > RIFF_LIMIT && !streamed;
 
     writeChunkHeader(*output, rf64 ? "RF64" : "RIFF", rf64 || streamed ? 0xFFFFFFFFu : (juce::uint32) riffSize);
     output->write("WAVE", 4);
@@ -55,8 +55,8 @@ void WavWriter::writeHeader()
         writeChunkHeader(*output, "ds64", 28);
         output->writeInt64((juce::int64) riffSize);
         output->writeInt64((juce::int64) dataBytes);
-        output->writeInt64((juce::int64) (dataBytes / (juce::uint64) frameBytes));
-        output->writeInt(0);    // no table
+        output->writeInt64((juce::int64)(dataBytes / (juce::uint64) frameBytes));
+        output->writeInt(0); // no table
         writeChunkHeader(*output, "JUNK", 16);
         output->writeRepeatedByte(0, 16);
     }
@@ -115,7 +115,7 @@ void WavWriter::encode(const int* source, char* dest, int n) const
 bool WavWriter::write(const int** samples, int numSamples)
 {
     if (failed || numSamples <= 0)
-        return ! failed;
+        return !failed;
 
     const int bytesPerSample = (int) bitsPerSample / 8;
     const size_t needed = (size_t) numSamples * numChannels * (size_t) bytesPerSample;
@@ -126,7 +126,7 @@ bool WavWriter::write(const int** samples, int numSamples)
     }
     for (int c = 0; c < (int) numChannels; ++c)
         encode(samples[c], bytes + c * bytesPerSample, numSamples);
-    if (! output->write(bytes, needed))
+    if (!output->write(bytes, needed))
     {
         failed = true;
         return false;

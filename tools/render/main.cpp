@@ -61,8 +61,7 @@ int main(int argc, char* argv[])
 
     // The Varn edition with no engine setting of its own uses the plug-in's entry, exactly as a
     // host does.
-    auto makeProcessor = [](const denoise::Edition& edition, const qiro::render::EngineValues& values)
-    {
+    auto makeProcessor = [](const denoise::Edition& edition, const qiro::render::EngineValues& values) {
         return values.empty() && &edition == &denoise::varnEdition()
                    ? std::unique_ptr<juce::AudioProcessor>(createPluginFilter())
                    : qiro::render::makeEditionProcessor(edition, values);

@@ -89,8 +89,8 @@ struct BridgeServer::Connection
     int fd = -1;
     std::string in, out;
     std::chrono::steady_clock::time_point accepted, lastActive, requestStarted, lastBeat;
-    std::string streamSecret;               // set once the connection carries an event stream
-    bool trusted = false;                   // a request of it has named a session
+    std::string streamSecret; // set once the connection carries an event stream
+    bool trusted = false;     // a request of it has named a session
     bool closeAfterWrite = false;
     bool dead = false;
 };
@@ -234,7 +234,7 @@ void BridgeServer::emit(const std::string& secret, const std::string& id, const 
         if (c->dead || c->streamSecret.empty() || !sameSecret(c->streamSecret, secret))
             continue;
         if (c->out.size() + frame.size() > config.maxStreamBacklog)
-            c->dead = true;                 // a reader this far behind is gone; the page reconnects
+            c->dead = true; // a reader this far behind is gone; the page reconnects
         else
             c->out += frame;
         // Non-blocking, so the caller never waits; the server thread sends whatever is left.
@@ -261,7 +261,7 @@ std::vector<PageEvent> BridgeServer::takeEvents(const std::string& secret)
 BridgeServer::Session* BridgeServer::findSession(std::string_view secret)
 {
     Session* found = nullptr;
-    for (auto& s : sessions)            // every secret is compared, in constant time each
+    for (auto& s : sessions) // every secret is compared, in constant time each
         if (sameSecret(s->secret, secret))
             found = s.get();
     return found;
@@ -405,7 +405,7 @@ bool BridgeServer::readFrom(Connection& c)
         if (n < 0)
             return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
         if (!c.streamSecret.empty() || c.closeAfterWrite)
-            continue;                       // nothing more is read from a stream or a closing line
+            continue; // nothing more is read from a stream or a closing line
         if (c.in.empty())
             c.requestStarted = Clock::now();
         c.in.append(buffer, (size_t) n);

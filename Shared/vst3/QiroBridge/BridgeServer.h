@@ -34,16 +34,16 @@ class BridgeServer
 public:
     struct Config
     {
-        uint16_t preferredPort = 47310;     // the page's origin, so its storage survives restarts
-        int fallbackPorts = 8;              // then preferredPort + 1 .. + fallbackPorts, then any
-        size_t maxConnections = 32;         // that have shown a secret
-        size_t maxStrangers = 16;           // that have not (yet)
+        uint16_t preferredPort = 47310;                      // the page's origin, so its storage survives restarts
+        int fallbackPorts = 8;                               // then preferredPort + 1 .. + fallbackPorts, then any
+        size_t maxConnections = 32;                          // that have shown a secret
+        size_t maxStrangers = 16;                            // that have not (yet)
         std::chrono::milliseconds strangerDeadline { 1000 }; // to show a secret, from the accept
         std::chrono::milliseconds requestTimeout { 10000 };  // idle or unfinished request
-        size_t maxUnsent = 256 << 10;       // answers waiting to go out before requests wait
+        size_t maxUnsent = 256 << 10;                        // answers waiting to go out before requests wait
         std::chrono::milliseconds heartbeat { 15000 };       // on event streams
-        size_t maxStreamBacklog = 1 << 20;  // unsent event-stream bytes before it is dropped
-        size_t maxQueuedEvents = 4096;      // per session, not yet taken by its owner
+        size_t maxStreamBacklog = 1 << 20;                   // unsent event-stream bytes before it is dropped
+        size_t maxQueuedEvents = 4096;                       // per session, not yet taken by its owner
         HttpLimits limits;
     };
 
@@ -105,7 +105,7 @@ private:
     std::thread thread;
     std::atomic<bool> running { false };
 
-    std::mutex lock;                        // everything below, between the server thread and owners
+    std::mutex lock;                                      // everything below, between the server thread and owners
     std::vector<std::unique_ptr<Connection>> connections; // server thread adds and removes
     std::vector<std::unique_ptr<Session>> sessions;
 };

@@ -184,7 +184,7 @@ ParseResult parseRequest(std::string_view data, HttpRequest& out, const HttpLimi
             break;
         const auto colon = line.find(':');
         if (colon == std::string_view::npos || !isToken(line.substr(0, colon)))
-            return { ParseStatus::Malformed, 0 };   // also refuses folded continuation lines
+            return { ParseStatus::Malformed, 0 }; // also refuses folded continuation lines
         const auto value = trim(line.substr(colon + 1));
         if (!isFieldValue(value))
             return { ParseStatus::Malformed, 0 };

@@ -14,7 +14,7 @@ struct HttpRequest
 {
     std::string method;
     std::string target;
-    int minorVersion = 1;                   // HTTP/1.0 or HTTP/1.1
+    int minorVersion = 1;                                     // HTTP/1.0 or HTTP/1.1
     std::vector<std::pair<std::string, std::string>> headers; // names in lower case
     std::string body;
 
@@ -26,26 +26,26 @@ struct HttpRequest
 
 struct HttpLimits
 {
-    size_t maxHead = 8192;                  // request line and headers, with the blank line and
-                                            // any empty lines before them
+    size_t maxHead = 8192; // request line and headers, with the blank line and
+                           // any empty lines before them
     size_t maxBody = 65536;
     size_t maxHeaders = 64;
 };
 
 enum class ParseStatus
 {
-    Incomplete,                             // more bytes needed
+    Incomplete, // more bytes needed
     Complete,
-    Malformed,                              // answer 400 and close
-    HeadTooLarge,                           // answer 431 and close
-    BodyTooLarge,                           // answer 413 and close
-    Unsupported                             // a transfer coding or version we do not speak: 501/505
+    Malformed,    // answer 400 and close
+    HeadTooLarge, // answer 431 and close
+    BodyTooLarge, // answer 413 and close
+    Unsupported   // a transfer coding or version we do not speak: 501/505
 };
 
 struct ParseResult
 {
     ParseStatus status = ParseStatus::Incomplete;
-    size_t consumed = 0;                    // bytes of data the complete request took
+    size_t consumed = 0; // bytes of data the complete request took
 };
 
 // Reads the first request at the start of data. Pipelined requests follow at `consumed`.

@@ -45,7 +45,7 @@ bool writePair(float* left, float* right, int i, double l, double r, double& pea
     if (right != nullptr)
         right[i] = static_cast<float>(r);
     peak = std::max(peak, std::max(std::abs(l), std::abs(r)));
-    return ! ok;
+    return !ok;
 }
 
 double glide(double a, double t, double k) noexcept
@@ -168,7 +168,7 @@ void Processor::process(juce::AudioBuffer<float>& buffer, const float* settings,
 void Processor::adoptSettings()
 {
     const size_t bytes = sizeof(float) * static_cast<size_t>(numSettings);
-    if (! ready)
+    if (!ready)
     {
         mix = targetMix();
         gain = targetGain();
@@ -256,7 +256,7 @@ double Processor::fade(int n)
     else
     {
         g1 = std::max(g0 - s, 0.0);
-        if (want != lat && (g0 == 0.0 || ! started))
+        if (want != lat && (g0 == 0.0 || !started))
         {
             lat = want;
             latencyReported.exchange(want);
@@ -421,11 +421,11 @@ void Processor::recoverFromFault()
 {
     reset();
     clearDry();
-    if (! std::isfinite(mix))
+    if (!std::isfinite(mix))
         mix = 1.0;
-    if (! std::isfinite(gain))
+    if (!std::isfinite(gain))
         gain = 1.0;
-    if (! std::isfinite(byp))
+    if (!std::isfinite(byp))
         byp = 0.0;
 }
 

@@ -11,10 +11,10 @@
 namespace qiro::fx
 {
 
-inline constexpr int DLEN = 131072;             // dry delay line length, a power of two
-inline constexpr int MAX_DELAY = DLEN - 4096;   // largest engine delay accepted
-inline constexpr int CHUNK = 128;               // most samples handed to run() at once
-inline constexpr double LIMIT = 64.0;           // input samples are clamped to +-LIMIT
+inline constexpr int DLEN = 131072;           // dry delay line length, a power of two
+inline constexpr int MAX_DELAY = DLEN - 4096; // largest engine delay accepted
+inline constexpr int CHUNK = 128;             // most samples handed to run() at once
+inline constexpr double LIMIT = 64.0;         // input samples are clamped to +-LIMIT
 
 // The cleaning rule for every input sample: NaN and |x| < 1e-20 become 0, the rest is
 // clamped to [-LIMIT, LIMIT].
@@ -78,13 +78,13 @@ protected:
     // Wet share in percent the engine may force from inside run() (audio thread); negative:
     // MIX applies.
     double mixOverride = -1.0;
-    double fs = 48000.0;            // written by prepare (audio stopped)
-    const float* p = nullptr;       // the current settings values, by index
-    HostInfo host;                  // the current chunk's transport
-    double dryL[CHUNK] {}, dryR[CHUNK] {};    // input delayed by lat, for this chunk
-    double sideL[CHUNK] {}, sideR[CHUNK] {};  // cleaned side chain, not delayed
+    double fs = 48000.0;                     // written by prepare (audio stopped)
+    const float* p = nullptr;                // the current settings values, by index
+    HostInfo host;                           // the current chunk's transport
+    double dryL[CHUNK] {}, dryR[CHUNK] {};   // input delayed by lat, for this chunk
+    double sideL[CHUNK] {}, sideR[CHUNK] {}; // cleaned side chain, not delayed
     bool hasSide = false;
-    int32_t lat = 0;                // delay applied to the dry path now
+    int32_t lat = 0; // delay applied to the dry path now
 
     const int32_t numSettings;
     const int32_t mixIndex, outIndex, bypassIndex;

@@ -88,7 +88,7 @@ bool holdsLaterInstruction(std::string_view text)
 bool holdsHexReferenceOrType(std::string_view text)
 {
     return text.find("&#x") != std::string_view::npos || text.find("&#X") != std::string_view::npos
-        || text.find("<!DOCTYPE") != std::string_view::npos;
+           || text.find("<!DOCTYPE") != std::string_view::npos;
 }
 } // namespace
 
@@ -112,7 +112,7 @@ bool isReadableXml(const char* text, size_t size)
 {
     const std::string_view view(text, size);
     return isStrictUtf8(text, size) && view.find('\0') == std::string_view::npos
-        && !holdsLaterInstruction(view) && !holdsHexReferenceOrType(view);
+           && !holdsLaterInstruction(view) && !holdsHexReferenceOrType(view);
 }
 
 } // namespace qiro

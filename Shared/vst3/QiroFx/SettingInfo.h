@@ -5,8 +5,20 @@
 namespace qiro
 {
 
-enum class ParamKind : int { Float = 0, Choice = 1, Bool = 2 };
-enum class ParamStyle : int { Auto = 0, Plain = 1, Frequency = 2, Time = 3, Level = 4 };
+enum class ParamKind : int
+{
+    Float = 0,
+    Choice = 1,
+    Bool = 2
+};
+enum class ParamStyle : int
+{
+    Auto = 0,
+    Plain = 1,
+    Frequency = 2,
+    Time = 3,
+    Level = 4
+};
 
 // One engine setting as plain data, for the table an engine declares its settings in (its
 // position there is its index in the settings values). The shell makes a host parameter of it

@@ -47,7 +47,7 @@ bool openExternalLink(const juce::String& url)
         if (fork() == 0)
         {
             setsid();
-            close_range(3, ~0u, 0);         // the host's files and sockets stay the host's
+            close_range(3, ~0u, 0); // the host's files and sockets stay the host's
             execv(argv[0], argv);
             _exit(127);
         }

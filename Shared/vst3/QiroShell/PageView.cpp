@@ -29,7 +29,7 @@ void PageView::newWindowAttemptingToLoad(const juce::String& url)
 
 bool PageView::pageLoadHadNetworkError(const juce::String&)
 {
-    return false;                           // no error page in its place: it would be a navigation
+    return false; // no error page in its place: it would be a navigation
 }
 
 } // namespace qiro

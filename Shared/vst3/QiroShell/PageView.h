@@ -19,8 +19,8 @@ public:
     bool pageLoadHadNetworkError(const juce::String& errorInfo) override;
 
 private:
-    const juce::String root;                // "http://127.0.0.1:PORT/SECRET/"
-    bool started = false;                   // the root has been asked for; no blank page after it
+    const juce::String root; // "http://127.0.0.1:PORT/SECRET/"
+    bool started = false;    // the root has been asked for; no blank page after it
 };
 
 } // namespace qiro

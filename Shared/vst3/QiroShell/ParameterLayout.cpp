@@ -51,7 +51,12 @@ double leadingNumber(const juce::String& t)
     return overflowsNumberReader(number) ? 0.0 : number.getDoubleValue();
 }
 
-enum class RangeForm { Linear, Log, Square };
+enum class RangeForm
+{
+    Linear,
+    Log,
+    Square
+};
 
 RangeForm rangeForm(const ParamSpec& spec)
 {

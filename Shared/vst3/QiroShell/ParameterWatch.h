@@ -29,7 +29,7 @@ private:
     juce::AudioProcessor& processor;
     // Written by watch() on the watcher's thread; read on any thread, which compares it only.
     std::atomic<juce::Thread::ThreadID> watcherThread { nullptr };
-    std::function<void()> changed;          // the watcher's thread only
+    std::function<void()> changed; // the watcher's thread only
 
     JUCE_DECLARE_NON_COPYABLE(ParameterWatch)
 };

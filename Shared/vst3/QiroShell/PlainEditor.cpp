@@ -18,7 +18,7 @@ const juce::Colour slab { 0xff151812 }, slab2 { 0xff1d2119 }, ink { 0xffece6d6 }
 const juce::Colour line = juce::Colour(203, 163, 94).withAlpha(0.26f);
 } // namespace colour
 
-constexpr float ARC = 2.36f;         // the knob's travel either side of straight up, radians
+constexpr float ARC = 2.36f; // the knob's travel either side of straight up, radians
 constexpr int KNOB_SIZE = 74;
 constexpr int CONTROL_WIDTH = 132;
 

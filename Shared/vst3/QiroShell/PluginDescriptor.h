@@ -23,15 +23,15 @@ struct WebResources
 // Everything product-specific the generic shell needs to know.
 struct PluginDescriptor
 {
-    juce::String name;                  // the product's name, as the host shows it
+    juce::String name; // the product's name, as the host shows it
     // The parameter tree's type, which is the stored state's root tag: a state whose root has
     // another tag (another product's) is not loaded.
     juce::String stateType { "QIROPLUGIN" };
     int designWidth = 900;
     int designHeight = 660;
-    std::vector<ParamSpec> params;      // host parameters, in host order
+    std::vector<ParamSpec> params; // host parameters, in host order
     juce::String bypassId { "bypass" };
-    bool engineBypass = false;          // the engine bypasses itself; the shell's crossfade rests
+    bool engineBypass = false; // the engine bypasses itself; the shell's crossfade rests
     bool sideChain = false;
     bool midiInput = false;
     bool instrument = false;

@@ -67,9 +67,18 @@ private:
             case '{': return object(out);
             case '[': return array(out);
             case '"': return stringValue(out);
-            case 't': p += 4; out = true; return true;
-            case 'f': p += 5; out = false; return true;
-            case 'n': p += 4; out = juce::var(); return true;
+            case 't':
+                p += 4;
+                out = true;
+                return true;
+            case 'f':
+                p += 5;
+                out = false;
+                return true;
+            case 'n':
+                p += 4;
+                out = juce::var();
+                return true;
             default: out = number(); return true;
         }
     }
@@ -250,13 +259,15 @@ private:
     void skipFractionAndExponent()
     {
         if (*p == '.')
-            for (++p; json::isDigit(*p); ++p) {}
+            for (++p; json::isDigit(*p); ++p)
+            {}
         if (*p == 'e' || *p == 'E')
         {
             ++p;
             if (*p == '+' || *p == '-')
                 ++p;
-            for (; json::isDigit(*p); ++p) {}
+            for (; json::isDigit(*p); ++p)
+            {}
         }
     }
 

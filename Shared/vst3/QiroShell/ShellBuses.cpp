@@ -21,7 +21,7 @@ juce::AudioProcessor::BusesProperties ShellProcessor::makeBuses(const PluginDesc
         return buses.withOutput("Output", juce::AudioChannelSet::stereo(), true);
 
     buses = buses.withInput("Input", juce::AudioChannelSet::stereo(), true)
-                 .withOutput("Output", juce::AudioChannelSet::stereo(), true);
+                .withOutput("Output", juce::AudioChannelSet::stereo(), true);
     if (descriptor.sideChain)
         buses = buses.withInput("Sidechain", juce::AudioChannelSet::stereo(), false);
     return buses;

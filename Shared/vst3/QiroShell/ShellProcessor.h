@@ -71,15 +71,15 @@ public:
     std::unique_ptr<Engine> engine;
 
     // Shared with the editor (see the writer of each).
-    std::atomic<float> peak { 0.0f };       // audio thread raises; editor exchanges with 0
-    std::atomic<float> rms { 0.0f };        // audio thread, per block
-    std::atomic<float> bpm { 120.0f };      // audio thread, per block
-    std::atomic<bool> playing { false };    // audio thread, per block
-    std::atomic<bool> hasPosition { false };// audio thread, per block
-    std::atomic<double> ppq { 0.0 };        // audio thread, per block
-    std::atomic<int> stateSerial { 0 };     // setStateInformation
-    std::atomic<double> winScale { 0.0 };   // editor on resize, setStateInformation
-    std::atomic<int> currentProgram { 0 };  // setCurrentProgram (the host's thread for it)
+    std::atomic<float> peak { 0.0f };        // audio thread raises; editor exchanges with 0
+    std::atomic<float> rms { 0.0f };         // audio thread, per block
+    std::atomic<float> bpm { 120.0f };       // audio thread, per block
+    std::atomic<bool> playing { false };     // audio thread, per block
+    std::atomic<bool> hasPosition { false }; // audio thread, per block
+    std::atomic<double> ppq { 0.0 };         // audio thread, per block
+    std::atomic<int> stateSerial { 0 };      // setStateInformation
+    std::atomic<double> winScale { 0.0 };    // editor on resize, setStateInformation
+    std::atomic<int> currentProgram { 0 };   // setCurrentProgram (the host's thread for it)
 
     static constexpr int MAX_UI_TEXT = 8000;
 
@@ -97,18 +97,18 @@ private:
     bool bypassOn() const;
 
     std::vector<std::atomic<float>*> rawValues; // fixed at construction; the values are the tree's atomics
-    std::vector<float> hostValues;          // audio thread and prepareToPlay only
+    std::vector<float> hostValues;              // audio thread and prepareToPlay only
     juce::AudioParameterBool* bypassParam = nullptr;
     int bypassParamIndex = -1;
-    int carriers = 0;                       // message thread: open windows doing the idle work
+    int carriers = 0; // message thread: open windows doing the idle work
     juce::CriticalSection mutable uiLock;
-    juce::String uiText;                    // under uiLock
+    juce::String uiText; // under uiLock
     // Audio thread and prepareToPlay only (the host never runs them at once).
     juce::AudioBuffer<float> dryBuffer, sideBuffer, dryDelay;
     int dryDelayPos = 0;
-    float bypassMix = 0.0f;                 // 0 = processed signal, 1 = delayed input
+    float bypassMix = 0.0f; // 0 = processed signal, 1 = delayed input
     float bypassStep = 0.001f;
-    std::atomic<bool> prepared { false };   // prepareToPlay; read by the timer
+    std::atomic<bool> prepared { false }; // prepareToPlay; read by the timer
     ParameterWatch parameterWatch { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ShellProcessor)

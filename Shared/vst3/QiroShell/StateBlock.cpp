@@ -22,7 +22,7 @@ constexpr std::string_view BINARY_PREFIX = "base64:";
 constexpr bool keptInAttribute(int c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-        || std::string_view(" .,;:-()_+=?!$#@[]/|*%~{}'\\").find((char) c) != std::string_view::npos;
+           || std::string_view(" .,;:-()_+=?!$#@[]/|*%~{}'\\").find((char) c) != std::string_view::npos;
 }
 
 // The bytes that start a spelled-out character, for one C library scan per run of kept ones.
@@ -94,8 +94,8 @@ bool namesBinary(const juce::Identifier& text, const juce::Identifier& binary)
     const auto& b = binary.toString();
     const auto n = (size_t) t.getNumBytesAsUTF8();
     return n == BINARY_PREFIX.size() + (size_t) b.getNumBytesAsUTF8()
-        && std::memcmp(t.toRawUTF8(), BINARY_PREFIX.data(), BINARY_PREFIX.size()) == 0
-        && std::memcmp(t.toRawUTF8() + BINARY_PREFIX.size(), b.toRawUTF8(), n - BINARY_PREFIX.size()) == 0;
+           && std::memcmp(t.toRawUTF8(), BINARY_PREFIX.data(), BINARY_PREFIX.size()) == 0
+           && std::memcmp(t.toRawUTF8() + BINARY_PREFIX.size(), b.toRawUTF8(), n - BINARY_PREFIX.size()) == 0;
 }
 
 struct Property

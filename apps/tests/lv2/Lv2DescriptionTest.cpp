@@ -47,7 +47,8 @@ struct Loaded
         LilvNodes* found = lilv_port_get_value(plugin, port, p);
         lilv_node_free(p);
         std::string result = found != nullptr && lilv_nodes_size(found) == 1
-            ? lilv_node_as_string(lilv_nodes_get_first(found)) : "";
+                                 ? lilv_node_as_string(lilv_nodes_get_first(found))
+                                 : "";
         lilv_nodes_free(found);
         return result;
     }

@@ -17,7 +17,6 @@
 #include <limits>
 #include <map>
 
-
 namespace varnlv2
 {
 
@@ -160,8 +159,8 @@ std::unique_ptr<Lv2Plugin> Lv2Plugin::load(const std::string& uri, double rate, 
         complete = indexOf(symbol, *index) && complete;
     // clang-format on
     complete = connect("in", self.eventsIn.data()) && connect("out", self.eventsOut.data())
-            && connect("latency", &result->latencyPort) && complete;
-    if (! complete)
+               && connect("latency", &result->latencyPort) && complete;
+    if (!complete)
     {
         problem = "the plug-in lacks its stereo audio, event or latency ports";
         return nullptr;
@@ -195,7 +194,7 @@ namespace
 {
 // Each preset of the plug-in with its label, its description loaded into the world.
 std::vector<std::pair<std::string, const LilvNode*>> presetsOf(LilvWorld* world, const LilvPlugin* plugin,
-                                                                LilvNodes*& keep)
+                                                               LilvNodes*& keep)
 {
     LilvNode* presetClass = lilv_new_uri(world, LV2_PRESETS__Preset);
     LilvNode* label = lilv_new_uri(world, LILV_NS_RDFS "label");
@@ -225,7 +224,7 @@ struct PresetTarget
 void setPortValue(const char* symbol, void* user, const void* value, uint32_t size, uint32_t type)
 {
     auto* target = static_cast<PresetTarget*>(user);
-    if (type != target->floatType || size != sizeof(float) || ! target->plugin->setControl(symbol, *static_cast<const float*>(value)))
+    if (type != target->floatType || size != sizeof(float) || !target->plugin->setControl(symbol, *static_cast<const float*>(value)))
         target->refused = true;
 }
 } // namespace
@@ -254,7 +253,7 @@ bool Lv2Plugin::applyPreset(const std::string& label)
         PresetTarget target { this, map(LV2_ATOM__Float) };
         lilv_state_restore(state, impl->instance, setPortValue, &target, 0, impl->features);
         lilv_state_free(state);
-        applied = ! target.refused;
+        applied = !target.refused;
         break;
     }
     lilv_nodes_free(nodes);
@@ -314,8 +313,8 @@ bool Lv2Plugin::openAndCloseUi(uintptr_t parent, int idleCalls, int waitMs)
         if (opened)
         {
             const auto* idle = descriptor->extension_data != nullptr
-                                 ? static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface))
-                                 : nullptr;
+                                   ? static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface))
+                                   : nullptr;
             for (int i = 0; idle != nullptr && i < idleCalls; ++i)
                 idle->idle(handle);
             std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
@@ -378,7 +377,7 @@ bool Lv2Plugin::save(State& state)
     StateAccess access { this, &state, map(LV2_ATOM__String) };
     return impl->stateInterface->save(lilv_instance_get_handle(impl->instance), storeValue, &access,
                                       LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, impl->features)
-        == LV2_STATE_SUCCESS;
+           == LV2_STATE_SUCCESS;
 }
 
 bool Lv2Plugin::restore(const State& state)
@@ -389,7 +388,7 @@ bool Lv2Plugin::restore(const State& state)
     StateAccess access { this, &copy, map(LV2_ATOM__String) };
     return impl->stateInterface->restore(lilv_instance_get_handle(impl->instance), retrieveValue, &access,
                                          LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, impl->features)
-        == LV2_STATE_SUCCESS;
+           == LV2_STATE_SUCCESS;
 }
 
 } // namespace varnlv2

@@ -40,7 +40,7 @@ std::map<std::string, float> savedParameters(Lv2Plugin& plugin)
     Lv2Plugin::State state;
     std::string block;
     EXPECT_TRUE(plugin.save(state));
-    EXPECT_TRUE(! state.empty() && blockOfStateText(state.begin()->second, block));
+    EXPECT_TRUE(!state.empty() && blockOfStateText(state.begin()->second, block));
     std::map<std::string, float> values;
     const std::regex param("<PARAM id=\"([^\"]+)\" value=\"([^\"]+)\"");
     for (std::sregex_iterator it(block.begin(), block.end(), param), end; it != end; ++it)

@@ -77,13 +77,13 @@ const Reference& reference()
         r.input = noisyInput();
         const auto in = r.folder + "/noisy.wav", out = r.folder + "/rendered.wav",
                    state = r.folder + "/rendered.state";
-        if (! writeFloatWav(in, r.input))
+        if (!writeFloatWav(in, r.input))
             r.problem = "cannot write " + in;
         const auto command = "'" + env("VARN_RENDER") + "' '" + in + "' '" + out
-                           + "' --reduction 20 --sensitivity 2 --save-state '" + state + "' >/dev/null";
+                             + "' --reduction 20 --sensitivity 2 --save-state '" + state + "' >/dev/null";
         if (r.problem.empty() && std::system(command.c_str()) != 0)
             r.problem = "the renderer failed: " + command;
-        if (r.problem.empty() && ! readFloatWav(out, r.output))
+        if (r.problem.empty() && !readFloatWav(out, r.output))
             r.problem = "cannot read the renderer's output " + out;
         r.stateBlock = readBytes(state);
         std::system(("rm -rf '" + r.folder + "'").c_str());
@@ -121,7 +121,7 @@ std::string savedBlock(Lv2Plugin& plugin)
     Lv2Plugin::State state;
     std::string block;
     EXPECT_TRUE(plugin.save(state));
-    EXPECT_TRUE(! state.empty() && blockOfStateText(state.begin()->second, block));
+    EXPECT_TRUE(!state.empty() && blockOfStateText(state.begin()->second, block));
     return block;
 }
 
@@ -202,7 +202,7 @@ TEST(Lv2Render, LilvsCommandLineHostRendersWithPortSettings)
     const std::string in = std::string(folder) + "/noisy.wav", out = std::string(folder) + "/applied.wav";
     ASSERT_TRUE(writeFloatWav(in, ref.input));
     const auto command = "'" + env("LV2APPLY") + "' -i '" + in + "' -o '" + out
-                       + "' -c reduction 20 -c threshold 2 '" + env("VARN_LV2_URI") + "'";
+                         + "' -c reduction 20 -c threshold 2 '" + env("VARN_LV2_URI") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     StereoAudio applied;
     const bool read = readFloatWav(out, applied);

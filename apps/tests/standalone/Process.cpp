@@ -20,7 +20,7 @@ std::vector<std::string> environmentWith(const juce::StringPairArray& overrides)
     for (char** e = environ; *e != nullptr; ++e)
     {
         const juce::String entry(*e);
-        if (! overrides.containsKey(entry.upToFirstOccurrenceOf("=", false, false)))
+        if (!overrides.containsKey(entry.upToFirstOccurrenceOf("=", false, false)))
             entries.push_back(*e);
     }
     for (const auto& key : overrides.getAllKeys())
@@ -77,7 +77,7 @@ Process::~Process()
     // Asked first: a JACK server killed outright leaves its entry in the shared registry, and
     // the registry holds only a few.
     signal(SIGTERM);
-    if (! waitForExit(5000))
+    if (!waitForExit(5000))
     {
         signal(SIGKILL);
         waitForExit(5000);

@@ -141,7 +141,7 @@ std::optional<WindowGeometry> Session::faceArea(const juce::String& window) cons
     std::optional<WindowGeometry> widest;
     for (const auto& line : juce::StringArray::fromLines(r.output))
     {
-        if (! line.startsWith("     0x"))
+        if (!line.startsWith("     0x"))
             continue;
         auto tokens = juce::StringArray::fromTokens(line.fromLastOccurrenceOf(")", false, false), true);
         tokens.removeEmptyStrings();
@@ -151,7 +151,7 @@ std::optional<WindowGeometry> Session::faceArea(const juce::String& window) cons
                                  at.fromLastOccurrenceOf("+", false, false).getIntValue(),
                                  size.upToFirstOccurrenceOf("x", false, false).getIntValue(),
                                  size.fromFirstOccurrenceOf("x", false, false).upToFirstOccurrenceOf("+", false, false).getIntValue() };
-        if (g.width > 100 && (! widest || g.width > widest->width))
+        if (g.width > 100 && (!widest || g.width > widest->width))
             widest = g;
     }
     return widest;

@@ -67,7 +67,7 @@ bool SettingsFile::save(const juce::File& file) const
 std::unique_ptr<juce::XmlElement> SettingsFile::state() const
 {
     juce::MemoryBlock block;
-    if (! block.fromBase64Encoding(value("filterState")))
+    if (!block.fromBase64Encoding(value("filterState")))
         return nullptr;
     return xmlFromBlock(block);
 }

@@ -38,8 +38,10 @@ protected:
     {
         auto app = session.startApp("app" + juce::String(++starts) + ".log");
         window = session.findWindow(TITLE, START_MS, app->id());
-        EXPECT_TRUE(window.isNotEmpty()) << "no window titled \"" << TITLE << "\"\n" << app->output();
-        EXPECT_TRUE(session.waitForPort(CLIENT + ":out_2", START_MS)) << "no JACK client\n" << app->output();
+        EXPECT_TRUE(window.isNotEmpty()) << "no window titled \"" << TITLE << "\"\n"
+                                         << app->output();
+        EXPECT_TRUE(session.waitForPort(CLIENT + ":out_2", START_MS)) << "no JACK client\n"
+                                                                      << app->output();
         return app;
     }
 
@@ -96,7 +98,7 @@ protected:
                 click(window, 30, 12);
             const auto menu = session.findWindow("menu", 10000);
             const auto m = menu.isEmpty() ? std::nullopt : session.geometry(menu);
-            if (! m)
+            if (!m)
                 continue;
             // The menu highlights what the pointer rests on and takes a click only there.
             const juce::String x(m->x + m->width / 2);
@@ -121,7 +123,7 @@ protected:
         bool inPort = false;
         for (const auto& line : juce::StringArray::fromLines(session.run({ "jack_lsp", "-c" }).output))
         {
-            if (! line.startsWithChar(' '))
+            if (!line.startsWithChar(' '))
                 inPort = line == port;
             else if (inPort)
                 connected.add(line.trim());
@@ -269,7 +271,8 @@ TEST_F(Standalone, RunsOnJackPassesAudioWithTheProcessorsLatencyAndQuitsOnSigter
     for (int s = 0; s < 30; ++s)
     {
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        ASSERT_TRUE(app->running()) << "ended after " << s << " s\n" << app->output();
+        ASSERT_TRUE(app->running()) << "ended after " << s << " s\n"
+                                    << app->output();
     }
     EXPECT_TRUE(session.waitForPort(CLIENT + ":in_1", 1000));
 
@@ -478,7 +481,7 @@ TEST_F(Standalone, KeepsASettingsFileItCannotReadAsBadAndStartsAfresh)
         const auto placed = settledGeometry(window);
         ASSERT_TRUE(placed.has_value());
         EXPECT_FALSE(placed->x == 210 && placed->y == 120) << "the refused settings were used";
-        if (! dismissed)
+        if (!dismissed)
         {
             // The notice is the strip right under the title bar, its button at the right.
             click(window, placed->width - 40, 42);
@@ -520,13 +523,15 @@ TEST_F(Standalone, SaysWhenItsJackServerGoesAndReconnectsWithTheSameConnections)
     session.stopJack();
     std::optional<WindowGeometry> g;
     EXPECT_TRUE(waitUntil([&] { g = session.geometry(window); return g && g->height == before->height + 30; }, 8000))
-        << "no notice of the lost device\n" << app->output();
+        << "no notice of the lost device\n"
+        << app->output();
     ASSERT_TRUE(g.has_value());
     EXPECT_LE(g->y + g->height, Session::SCREEN_HEIGHT) << "the notice pushed the window off the screen";
     ASSERT_TRUE(app->running()) << app->output();
 
     ASSERT_TRUE(session.startJack()) << session.problem();
-    EXPECT_TRUE(session.waitForPort(CLIENT + ":out_2", 15000)) << "not reconnected\n" << app->output();
+    EXPECT_TRUE(session.waitForPort(CLIENT + ":out_2", 15000)) << "not reconnected\n"
+                                                               << app->output();
     EXPECT_TRUE(waitUntil([&] { return connectionsOf(CLIENT + ":in_1") == second; }, 5000))
         << connectionsOf(CLIENT + ":in_1").joinIntoString(", ");
     EXPECT_EQ(connectionsOf(CLIENT + ":in_2"), second);
@@ -553,7 +558,11 @@ TEST_F(Standalone, KeepsItsWindowOnTheScreenWhateverSizeItIsGiven)
     const int chromeWidth = at100->width - face100->width;
     const int chromeHeight = at100->height - face100->height;
 
-    struct Case { int faceWidth, faceHeight; bool fits; };
+    struct Case
+    {
+        int faceWidth, faceHeight;
+        bool fits;
+    };
     for (const auto c : { Case { 1350, 840, true }, Case { 2000, 1244, false } })
     {
         SCOPED_TRACE(c.faceWidth);

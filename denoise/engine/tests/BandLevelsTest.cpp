@@ -105,7 +105,7 @@ TEST(BandLevels, WideBandReadsTheSinesPowerSpreadOverItsBins)
     levels.compute(psd.data(), gain.data(), noise.data(), 1.0, false, b.map());
     const double expected = 10.0 * std::log10(PI * PI / 8.0 / (hi - lo + 1));
     EXPECT_NEAR(levels.level(BandLevels::List::input, band), expected, 0.02);
-    EXPECT_LT(levels.level(BandLevels::List::input, 40), -80.0);    // far from the sine
+    EXPECT_LT(levels.level(BandLevels::List::input, 40), -80.0); // far from the sine
 }
 
 TEST(BandLevels, OpenGainsReadZeroDecibelsAndNoReduction)
@@ -131,7 +131,7 @@ TEST(BandLevels, ReductionIsTheMeanGainCutOverTheBandsInRange)
     const int n = 2048;
     Bands b(n, 32000.0);
     const std::vector<double> psd(static_cast<size_t>(n / 2 + 1), 1e-4), noise(psd.size(), 0.0);
-    const std::vector<double> gain(psd.size(), 0.25);   // -12.04 dB
+    const std::vector<double> gain(psd.size(), 0.25); // -12.04 dB
 
     BandLevels levels;
     const double red = levels.compute(psd.data(), gain.data(), noise.data(), 1.0, false, b.map());
@@ -178,7 +178,7 @@ TEST(BandLevels, NoiseWhileLearningIsTheMeanHeardSoFar)
     const int n = 1024;
     Bands b(n, 48000.0);
     const std::vector<double> psd(static_cast<size_t>(n / 2 + 1), 1e-4), gain(psd.size(), 1.0);
-    const std::vector<double> acc(psd.size(), 10 * 1e-6);     // ten windows heard
+    const std::vector<double> acc(psd.size(), 10 * 1e-6); // ten windows heard
 
     BandLevels levels;
     levels.compute(psd.data(), gain.data(), acc.data(), 1.0 / 10, false, b.map());

@@ -24,7 +24,12 @@ struct Map
     std::vector<double> bFr = std::vector<double>(BandMap::BANDS);
 };
 
-enum class Shape { outOfRange, interpolated, ranged };
+enum class Shape
+{
+    outOfRange,
+    interpolated,
+    ranged
+};
 
 Shape shapeOf(const Map& m, int b)
 {
@@ -82,12 +87,17 @@ TEST(BandMap, LowBandsInterpolateAndHighBandsAverageAtBalanced48k)
 
 TEST(BandMap, BandsAboveHalfTheSampleRateAreOutOfRange)
 {
-    struct Case { int n; double fs; int inRange; };
+    struct Case
+    {
+        int n;
+        double fs;
+        int inRange;
+    };
     const Case cases[] = {
         { 2048, 48000.0, 96 },
         { 2048, 44100.0, 96 },
         { 1024, 44100.0, 96 },
-        { 2048, 32000.0, 92 },      // 16.08 kHz and above are gone
+        { 2048, 32000.0, 92 }, // 16.08 kHz and above are gone
         { 1024, 22050.0, 87 },
         { 4096, 96000.0, 96 },
         { 16384, 192000.0, 96 },

@@ -369,7 +369,8 @@ struct MessageCase
     bool taken;
 };
 
-class ProfileMessages : public ::testing::TestWithParam<MessageCase> {};
+class ProfileMessages : public ::testing::TestWithParam<MessageCase>
+{};
 
 TEST_P(ProfileMessages, TakenOnlyWithEveryLevelAndARateInRange)
 {
@@ -379,7 +380,7 @@ TEST_P(ProfileMessages, TakenOnlyWithEveryLevelAndARateInRange)
     d.process(whiteNoise(HOP, 0.01, 19), HOP);
     const auto record = meterOf(d.engine);
     EXPECT_EQ(static_cast<bool>(record["prof"]), c.taken);
-    EXPECT_EQ(static_cast<bool>(record["auto"]), ! c.taken);
+    EXPECT_EQ(static_cast<bool>(record["auto"]), !c.taken);
     const auto text = d.engine.stateText();
     EXPECT_EQ(text.isNotEmpty(), c.taken);
     if (c.taken)

@@ -15,7 +15,8 @@ struct LatencyCase
     int fast, balanced, fine;
 };
 
-class LatencyCases : public ::testing::TestWithParam<LatencyCase> {};
+class LatencyCases : public ::testing::TestWithParam<LatencyCase>
+{};
 
 TEST_P(LatencyCases, LatencyIsTheWindowSizeOfEveryQuality)
 {
@@ -41,9 +42,22 @@ INSTANTIATE_TEST_SUITE_P(Rates, LatencyCases,
 
 TEST(EngineSettings, QualityRoundsHalvesToEvenAndClamps)
 {
-    const struct { float v; int q; } cases[] = {
-        { 0.0f, 0 }, { 0.49f, 0 }, { 0.5f, 0 }, { 0.51f, 1 }, { 1.5f, 2 }, { 2.5f, 2 },
-        { -0.5f, 0 }, { -7.0f, 0 }, { 3.4f, 2 }, { 1e30f, 2 }, { -1e30f, 0 },
+    const struct
+    {
+        float v;
+        int q;
+    } cases[] = {
+        { 0.0f, 0 },
+        { 0.49f, 0 },
+        { 0.5f, 0 },
+        { 0.51f, 1 },
+        { 1.5f, 2 },
+        { 2.5f, 2 },
+        { -0.5f, 0 },
+        { -7.0f, 0 },
+        { 3.4f, 2 },
+        { 1e30f, 2 },
+        { -1e30f, 0 },
     };
     for (const auto& c : cases)
         EXPECT_EQ(qualityOf(c.v), c.q) << c.v;
@@ -97,7 +111,8 @@ struct PassCase
     int quality;
 };
 
-class PassThrough : public ::testing::TestWithParam<PassCase> {};
+class PassThrough : public ::testing::TestWithParam<PassCase>
+{};
 
 TEST_P(PassThrough, UnityGainsWhileLearningDelayByExactlyOneWindowWithoutMixingChannels)
 {
@@ -209,7 +224,8 @@ struct NoiseCase
     bool pink;
 };
 
-class SteadyNoise : public ::testing::TestWithParam<NoiseCase> {};
+class SteadyNoise : public ::testing::TestWithParam<NoiseCase>
+{};
 
 Stereo noiseOf(const NoiseCase& c, size_t n, double level)
 {

@@ -18,10 +18,10 @@ struct RecordCheck
 
     bool operator()(const juce::var& record)
     {
-        if (! record.hasProperty("reduction") || ! record.hasProperty("size"))
+        if (!record.hasProperty("reduction") || !record.hasProperty("size"))
             return false;
         const double red = static_cast<double>(record["reduction"]);
-        if (! (red >= 0.0 && red <= 40.5))
+        if (!(red >= 0.0 && red <= 40.5))
             return false;
         if (record.hasProperty("sIn"))
         {
@@ -43,7 +43,7 @@ struct RecordCheck
                 if (fs != 48000.0 && fs != 44100.0)
                     return false;
                 for (float v : db)
-                    if (! (v >= -200.0f && v <= 60.0f))
+                    if (!(v >= -200.0f && v <= 60.0f))
                         return false;
             }
             (post.hasProperty("seconds") && post.hasProperty("db") ? learnedPosts : otherPosts) += 1;
@@ -74,7 +74,7 @@ TEST(EngineThreads, AudioAndMessageThreadsShareTheEngineSafely)
         const int block = 256;
         juce::AudioBuffer<float> buf(2, block);
         size_t off = 0;
-        while (! stop.load())
+        while (!stop.load())
         {
             if (off + block > noise.size())
                 off = 0;
@@ -115,7 +115,7 @@ TEST(EngineThreads, AudioAndMessageThreadsShareTheEngineSafely)
         d.engine.idle(settings.data());
         badRecords += check(meterOf(d.engine)) ? 0 : 1;
         // Let the audio thread run a few blocks between rounds.
-        for (int wait = blocks.load() + 2; blocks.load() < wait && ! stop.load();)
+        for (int wait = blocks.load() + 2; blocks.load() < wait && !stop.load();)
             std::this_thread::yield();
     }
     stop = true;

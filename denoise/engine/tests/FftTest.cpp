@@ -56,7 +56,12 @@ double maxDiff(const Signal& a, const Signal& b)
     return d;
 }
 
-enum class Kind { Reference, Planned, Unplanned };
+enum class Kind
+{
+    Reference,
+    Planned,
+    Unplanned
+};
 
 struct Case
 {
@@ -64,7 +69,8 @@ struct Case
     Kind kind;
 };
 
-class FftCases : public ::testing::TestWithParam<Case> {};
+class FftCases : public ::testing::TestWithParam<Case>
+{};
 
 // Runs one transform of the given kind on s, in place.
 void transform(Fft& f, Kind kind, Signal& s, bool inverse)

@@ -141,7 +141,8 @@ struct TiltCase
     double cutDb; // with reduction 40
 };
 
-class FloorTilt : public ::testing::TestWithParam<TiltCase> {};
+class FloorTilt : public ::testing::TestWithParam<TiltCase>
+{};
 
 TEST_P(FloorTilt, ShareOfTheReductionFollowsLogFrequency)
 {

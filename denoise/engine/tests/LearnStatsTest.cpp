@@ -30,7 +30,7 @@ struct LearnSet
     int sn = 0, sLen = 0, ns = 0, cnt = 0;
 };
 
-constexpr double HOP_T = 512.0 / 48000.0;   // Balanced at 48 kHz
+constexpr double HOP_T = 512.0 / 48000.0; // Balanced at 48 kHz
 
 // Steady noise: a fixed spectrum with a slow wobble from window to window.
 std::vector<double> steadyWindow(int nb, int w)
@@ -76,7 +76,11 @@ TEST(LearnStats, BeginClearsTheSumsAndStartsShortStretches)
 TEST(LearnStats, OutcomeDependsOnTheWindowsHeard)
 {
     // 0.5 s is 46.875 windows of 512 samples at 48 kHz; one window step of slack makes 46 enough.
-    struct Case { int windows; LearnOutcome kind; };
+    struct Case
+    {
+        int windows;
+        LearnOutcome kind;
+    };
     const Case cases[] = {
         { 0, LearnOutcome::empty },
         { 3, LearnOutcome::empty },
@@ -103,7 +107,7 @@ TEST(LearnStats, ShortPassageOfAThirdOfASecond)
     LearnSet set(2048);
     auto stats = LearnStats::of(set);
     stats.begin();
-    const int windows = static_cast<int>(0.3 / HOP_T);     // 28
+    const int windows = static_cast<int>(0.3 / HOP_T); // 28
     for (int w = 0; w < windows; ++w)
         stats.hear(steadyWindow(set.nb(), w).data());
     EXPECT_EQ(stats.outcome(HOP_T), LearnOutcome::tooShort);
@@ -116,7 +120,7 @@ TEST(LearnStats, SteadyNoiseLearnsItsMean)
     auto stats = LearnStats::of(set);
     stats.begin();
     std::vector<double> sum(static_cast<size_t>(set.nb()), 0.0);
-    const int windows = 40;     // 10 stretches of 4
+    const int windows = 40; // 10 stretches of 4
     for (int w = 0; w < windows; ++w)
     {
         const auto psd = steadyWindow(set.nb(), w);
@@ -156,10 +160,14 @@ TEST(LearnStats, LongPassagesJoinStretchesAndStillAverageTheWhole)
 TEST(LearnStats, OpenStretchCountsOnlyWhenAtLeastHalfFull)
 {
     // Four windows of 1 close the first stretch; the windows after it read 2.
-    struct Case { int extra; double mean; };
+    struct Case
+    {
+        int extra;
+        double mean;
+    };
     const Case cases[] = {
-        { 1, 1.0 },     // one window left open: dropped
-        { 2, 1.5 },     // two of four: a stretch of its own, two stretches reading 1 and 2
+        { 1, 1.0 }, // one window left open: dropped
+        { 2, 1.5 }, // two of four: a stretch of its own, two stretches reading 1 and 2
         { 3, 1.5 },
     };
     for (const auto& c : cases)
@@ -185,7 +193,7 @@ TEST(LearnStats, AClickIsLeftOutOfTheFrequenciesItCovers)
     stats.begin();
     const int clickFrom = 60, clickTo = 90;
     std::vector<double> plain(static_cast<size_t>(set.nb()), 0.0);
-    for (int w = 0; w < 200; ++w)   // a little over 2 s at 48 kHz with windows of 512
+    for (int w = 0; w < 200; ++w) // a little over 2 s at 48 kHz with windows of 512
     {
         auto psd = steadyWindow(set.nb(), w);
         if (w == 77)
@@ -212,12 +220,16 @@ TEST(LearnStats, MiddleOfAnEvenCountIsTheMeanOfTheTwoMiddleReadings)
     // Two stretches reading 1 and 5: the middle is 3, the limit 12, both count.
     // Two stretches reading 1 and 13: the middle is 7, the limit 28, both count.
     // Three stretches reading 1, 1 and 5: the middle is 1, the limit 4, the 5 is left out.
-    struct Case { std::vector<double> stretches; double mean; };
+    struct Case
+    {
+        std::vector<double> stretches;
+        double mean;
+    };
     const Case cases[] = {
         { { 1.0, 5.0 }, 3.0 },
         { { 13.0, 1.0 }, 7.0 },
         { { 5.0, 1.0, 1.0 }, 1.0 },
-        { { 1.0, 2.0, 4.0, 100.0 }, 7.0 / 3.0 },   // middle 3, limit 12
+        { { 1.0, 2.0, 4.0, 100.0 }, 7.0 / 3.0 }, // middle 3, limit 12
     };
     for (const auto& c : cases)
     {

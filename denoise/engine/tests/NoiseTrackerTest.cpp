@@ -18,7 +18,8 @@ struct ConstantsCase
     double bias;
 };
 
-class TrackerConstants : public ::testing::TestWithParam<ConstantsCase> {};
+class TrackerConstants : public ::testing::TestWithParam<ConstantsCase>
+{};
 
 TEST_P(TrackerConstants, StretchAndWarmUpLengthsFollowTheHop)
 {

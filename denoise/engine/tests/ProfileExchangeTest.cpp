@@ -86,7 +86,11 @@ TEST(ProfileExchange, NothingHappenedNothingPosted)
 
 TEST(ProfileExchange, LearnOutcomesReachThePageOnce)
 {
-    struct Case { LearnOutcome kind; Kinds posted; };
+    struct Case
+    {
+        LearnOutcome kind;
+        Kinds posted;
+    };
     const Case cases[] = {
         { LearnOutcome::empty, { "empty" } },
         { LearnOutcome::tooShort, { "short" } },

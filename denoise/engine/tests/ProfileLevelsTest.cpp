@@ -10,14 +10,18 @@ namespace denoise::profile
 
 TEST(ProfileLevels, PowersBecomeLevelsToAHundredthOfADecibelWithinRange)
 {
-    struct Case { double power; float level; };
+    struct Case
+    {
+        double power;
+        float level;
+    };
     const Case cases[] = {
         { 1.0, 0.0f },
         { 1e-3, -30.0f },
         { 2.0, 3.01f },
         { std::pow(10.0, -1.23449), -12.34f },
         { std::pow(10.0, -1.23451), -12.35f },
-        { 0.0, -200.0f },           // the 1e-20 keeps a zero finite: exactly the bottom
+        { 0.0, -200.0f }, // the 1e-20 keeps a zero finite: exactly the bottom
         { 1e-30, -200.0f },
         { 1e7, 60.0f },
         { -1.0, -200.0f },
@@ -43,7 +47,7 @@ TEST(ProfileLevels, RangesOfOutsideValues)
 
     EXPECT_EQ(clampLevel(12.345), 12.345f);
     EXPECT_EQ(clampLevel(-1000.0), -200.0f);
-    EXPECT_EQ(roundLevel(12.345), 12.35f);      // 12.345 * 100 comes to exactly 1234.5: a half, away from zero
+    EXPECT_EQ(roundLevel(12.345), 12.35f); // 12.345 * 100 comes to exactly 1234.5: a half, away from zero
     EXPECT_EQ(roundLevel(-0.005), -0.01f);
     EXPECT_EQ(roundLevel(61.0), 60.0f);
 }

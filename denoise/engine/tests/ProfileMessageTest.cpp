@@ -44,7 +44,12 @@ std::vector<juce::String> keysOf(const juce::var& v)
 
 TEST(ProfileMessage, TakesOnlyAFullProfileAtASampleRateInRange)
 {
-    struct Case { int levels; juce::var fs; Kind kind; };
+    struct Case
+    {
+        int levels;
+        juce::var fs;
+        Kind kind;
+    };
     const Case cases[] = {
         { PROFN, 48000.0, Kind::take },
         { PROFN, 8000, Kind::take },
@@ -103,9 +108,14 @@ TEST(ProfileMessage, ClearTrueAsksForAClear)
 
 TEST(ProfileMessage, LevelsMustLieWithinAMillionAndAreClampedAndRounded)
 {
-    struct Case { juce::var v; Kind kind; float read; };
+    struct Case
+    {
+        juce::var v;
+        Kind kind;
+        float read;
+    };
     const Case cases[] = {
-        { 0.125, Kind::take, 0.13f },           // halves away from zero
+        { 0.125, Kind::take, 0.13f }, // halves away from zero
         { -0.125, Kind::take, -0.13f },
         { 0.625, Kind::take, 0.63f },
         { -2.375, Kind::take, -2.38f },

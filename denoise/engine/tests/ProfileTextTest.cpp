@@ -80,7 +80,7 @@ TEST(ProfileText, WritesTheWordTheRateAndEveryLevelWithTwoDecimals)
     EXPECT_EQ(fields[0], "qiroprof1");
     EXPECT_EQ(fields[1], "48000.00");
     EXPECT_EQ(fields[2], "-200.00");
-    EXPECT_EQ(fields.back(), "59.91");  // 59.9 + 0.003 * (2048 % 7)
+    EXPECT_EQ(fields.back(), "59.91"); // 59.9 + 0.003 * (2048 % 7)
     for (size_t i = 1; i < fields.size(); ++i)
     {
         const auto point = fields[i].find('.');
@@ -152,7 +152,7 @@ TEST(ProfileText, ReadsBackTheLevelsToAHundredthOfADecibel)
 TEST(ProfileText, TextsThatAreNoProfileClearIt)
 {
     auto extraSpace = goodFields();
-    extraSpace[5] += " ";                       // a double space: one field too many
+    extraSpace[5] += " "; // a double space: one field too many
     auto wrongWord = goodFields();
     wrongWord[0] = "qiroprof2";
     auto shortWord = goodFields();
@@ -194,17 +194,22 @@ TEST(ProfileText, EveryEmptyFieldCounts)
 
 TEST(ProfileText, SampleRateIsReadAsANumberAndChecked)
 {
-    struct Case { const char* fs; Kind kind; double read; };
+    struct Case
+    {
+        const char* fs;
+        Kind kind;
+        double read;
+    };
     const Case cases[] = {
         { "48000.00", Kind::take, 48000.0 },
         { "8000", Kind::take, 8000.0 },
         { "768000.00", Kind::take, 768000.0 },
         { "4.8e4", Kind::take, 48000.0 },
-        { "96000Hz", Kind::take, 96000.0 },     // read up to the first character that is no number
+        { "96000Hz", Kind::take, 96000.0 }, // read up to the first character that is no number
         { "7999.99", Kind::ignore, 0.0 },
         { "768000.01", Kind::ignore, 0.0 },
         { "-48000", Kind::ignore, 0.0 },
-        { "abc", Kind::ignore, 0.0 },           // no leading number reads as 0
+        { "abc", Kind::ignore, 0.0 }, // no leading number reads as 0
         { "", Kind::ignore, 0.0 },
     };
     for (const auto& c : cases)
@@ -242,10 +247,40 @@ TEST(ProfileText, LongFieldsReadLikeShortOnes)
 TEST(ProfileText, FieldsReadBitForBitLikeTheGeneralReader)
 {
     std::vector<std::string> fields = {
-        "0.00", "-0.00", "0.01", "-0.01", "0.10", "1.00", "-87.25", "59.91", "-200.00", "48000.00",
-        "768000.00", "007.50", "-000.05", "9999999999999.99", "99999999999999.99", "-9007199254740.99",
-        "1.005", "1.0", "1.", ".25", "-.25", "+1.25", "1.2x", "1x.25", "--1.00", "-", "", " 1.25",
-        "\t-3.75", "1e2", "12.3e1", "1,25", "1.25.5", "٣.25",
+        "0.00",
+        "-0.00",
+        "0.01",
+        "-0.01",
+        "0.10",
+        "1.00",
+        "-87.25",
+        "59.91",
+        "-200.00",
+        "48000.00",
+        "768000.00",
+        "007.50",
+        "-000.05",
+        "9999999999999.99",
+        "99999999999999.99",
+        "-9007199254740.99",
+        "1.005",
+        "1.0",
+        "1.",
+        ".25",
+        "-.25",
+        "+1.25",
+        "1.2x",
+        "1x.25",
+        "--1.00",
+        "-",
+        "",
+        " 1.25",
+        "\t-3.75",
+        "1e2",
+        "12.3e1",
+        "1,25",
+        "1.25.5",
+        "٣.25",
     };
     for (int h = -20000; h <= 6000; h += 7)
     {
@@ -268,9 +303,35 @@ TEST(ProfileText, FieldsReadBitForBitLikeTheGeneralReader)
 TEST(ProfileText, FieldsInsideATextReadLikeTheGeneralReader)
 {
     const char* const fields[] = {
-        "-87.25", "0.00", "-0.00", "59.91", "007.50", "1.005", "1.0", "1.", ".25", "-.25", "+1.25",
-        "1.2x", "1x.25", "--1.00", "-", "", "1e2", "1.25.5", "1.25\n", "-12.3", "123.45x", "٣.25",
-        "999999.99", "-0000000999999.99", "1234567890123.45", "12345678901234.56", "\xc2\xa0" "1.25", "-5.5\xc2\xa0",
+        "-87.25",
+        "0.00",
+        "-0.00",
+        "59.91",
+        "007.50",
+        "1.005",
+        "1.0",
+        "1.",
+        ".25",
+        "-.25",
+        "+1.25",
+        "1.2x",
+        "1x.25",
+        "--1.00",
+        "-",
+        "",
+        "1e2",
+        "1.25.5",
+        "1.25\n",
+        "-12.3",
+        "123.45x",
+        "٣.25",
+        "999999.99",
+        "-0000000999999.99",
+        "1234567890123.45",
+        "12345678901234.56",
+        "\xc2\xa0"
+        "1.25",
+        "-5.5\xc2\xa0",
     };
     for (const char* f : fields)
         for (const size_t at : { size_t { 2 }, size_t { 1000 }, size_t { TEXT_FIELDS - 1 } })
@@ -279,7 +340,7 @@ TEST(ProfileText, FieldsInsideATextReadLikeTheGeneralReader)
             text[at] = f;
             const auto r = readFields(text);
             const double expected = juce::String::fromUTF8(f).getDoubleValue();
-            if (! valueAccepted(expected))
+            if (!valueAccepted(expected))
             {
                 EXPECT_EQ(r.kind, Kind::ignore) << f << " at " << at;
                 continue;
@@ -317,11 +378,21 @@ TEST(ProfileText, FieldsAreCountedWhereverTheSpacesFall)
 // in the text does not matter.
 TEST(ProfileText, ARefusedValueInATextWithTheWrongFieldCountClears)
 {
-    struct Case { size_t refused; int extraFields; Kind kind; };
+    struct Case
+    {
+        size_t refused;
+        int extraFields;
+        Kind kind;
+    };
     const Case cases[] = {
-        { 1, 0, Kind::ignore }, { 1, 1, Kind::clear }, { 1, -1, Kind::clear },
-        { 500, 0, Kind::ignore }, { 500, 1, Kind::clear }, { 500, -1, Kind::clear },
-        { TEXT_FIELDS - 1, 0, Kind::ignore }, { TEXT_FIELDS - 1, 1, Kind::clear },
+        { 1, 0, Kind::ignore },
+        { 1, 1, Kind::clear },
+        { 1, -1, Kind::clear },
+        { 500, 0, Kind::ignore },
+        { 500, 1, Kind::clear },
+        { 500, -1, Kind::clear },
+        { TEXT_FIELDS - 1, 0, Kind::ignore },
+        { TEXT_FIELDS - 1, 1, Kind::clear },
     };
     for (const auto& c : cases)
     {
@@ -337,7 +408,12 @@ TEST(ProfileText, ARefusedValueInATextWithTheWrongFieldCountClears)
 
 TEST(ProfileText, LevelsAreCheckedThenClampedButNotRounded)
 {
-    struct Case { const char* level; Kind kind; float read; };
+    struct Case
+    {
+        const char* level;
+        Kind kind;
+        float read;
+    };
     const Case cases[] = {
         { "100", Kind::take, 60.0f },
         { "999999.99", Kind::take, 60.0f },
@@ -349,7 +425,7 @@ TEST(ProfileText, LevelsAreCheckedThenClampedButNotRounded)
         { "1000000.00", Kind::ignore, 0.0f },
         { "-1000000", Kind::ignore, 0.0f },
         { "1e300", Kind::ignore, 0.0f },
-        { "1e4294967297", Kind::ignore, 0.0f },    // overflows the general reader, to 1e1 if it wraps
+        { "1e4294967297", Kind::ignore, 0.0f }, // overflows the general reader, to 1e1 if it wraps
     };
     for (const auto& c : cases)
     {
@@ -369,7 +445,9 @@ TEST(ProfileText, LevelsAreCheckedThenClampedButNotRounded)
 // is ignored, whatever the field's bytes would read as.
 TEST(ProfileText, ATextThatIsNotUtf8IsIgnored)
 {
-    for (const char* bad : { "-\xc1\xb8" "0.00", "\xe0\x80\xb1.00", "-80.50\xed\xa0\x80", "-80.5\xc3" })
+    for (const char* bad : { "-\xc1\xb8"
+                             "0.00",
+                             "\xe0\x80\xb1.00", "-80.50\xed\xa0\x80", "-80.5\xc3" })
     {
         auto f = goodFields();
         f[2 + 1000] = bad;

@@ -70,13 +70,13 @@ TEST(ProfileThreads, AudioAndMessageSidesHandOverWithoutTearing)
         std::vector<float> learned(PROFN);
         double learnedFs = 8000.0;
 
-        for (int block = 0; ! messageDone; ++block)
+        for (int block = 0; !messageDone; ++block)
         {
             const auto command = exchange.applyInbox(profDb.data(), profFs);
             if (command == InboxCommand::take)
             {
                 ++inboxTaken;
-                if (! consistent(profDb.data(), profFs))
+                if (!consistent(profDb.data(), profFs))
                     ++audioFaults;
             }
 
@@ -117,7 +117,7 @@ TEST(ProfileThreads, AudioAndMessageSidesHandOverWithoutTearing)
             exchange.requestProfile();
         for (const auto& p : exchange.posts())
         {
-            if (! p.hasProperty("db"))
+            if (!p.hasProperty("db"))
                 continue;
             const auto* list = p["db"].getArray();
             const double postFs = static_cast<double>(p["fs"]);
@@ -143,7 +143,7 @@ TEST(ProfileThreads, AudioAndMessageSidesHandOverWithoutTearing)
         {
             const auto text = exchange.stateText();
             const auto back = profile::readText(text);
-            if (! text.isEmpty() && (back.kind != profile::Update::Kind::take || ! consistent(back.db.data(), back.fs)))
+            if (!text.isEmpty() && (back.kind != profile::Update::Kind::take || !consistent(back.db.data(), back.fs)))
                 ++messageFaults;
         }
 
@@ -153,7 +153,7 @@ TEST(ProfileThreads, AudioAndMessageSidesHandOverWithoutTearing)
         {
             ++bandsSeen;
             for (const char* key : { "sIn", "sOut", "sNoise", "sGain" })
-                if (! uniform(record.getProperty(key)))
+                if (!uniform(record.getProperty(key)))
                     ++messageFaults;
         }
         exchange.idle();

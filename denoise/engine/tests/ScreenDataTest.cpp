@@ -69,7 +69,7 @@ TEST(ScreenData, BandListsAppearOnceForEachPublishedSet)
     screen.report(first);
     using Keys = std::vector<juce::String>;
     EXPECT_EQ(keysOf(first), (Keys { "reduction", "learning", "learnT", "prof", "auto", "size",
-                                      "sIn", "sOut", "sNoise", "sGain" }));
+                                     "sIn", "sOut", "sNoise", "sGain" }));
     const char* keys[] = { "sIn", "sOut", "sNoise", "sGain" };
     for (int l = 0; l < BandLevels::LISTS; ++l)
     {

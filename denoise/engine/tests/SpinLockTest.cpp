@@ -29,7 +29,7 @@ TEST(SpinLock, ScopedTryReleasesOnlyWhatItTook)
             SpinLockTry second(l);
             EXPECT_FALSE(second.held());
         }
-        EXPECT_FALSE(l.tryLock());  // the failed try did not release the first one's hold
+        EXPECT_FALSE(l.tryLock()); // the failed try did not release the first one's hold
     }
     EXPECT_TRUE(l.tryLock());
     l.unlock();
@@ -49,7 +49,7 @@ TEST(SpinLock, WaitingLockGetsTheLockOnceReleasedAndSeesTheOwnersWrites)
         shared = 42;
         l.unlock();
     });
-    while (! holding)
+    while (!holding)
         std::this_thread::yield();
 
     {

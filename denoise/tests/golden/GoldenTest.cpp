@@ -28,7 +28,7 @@ namespace
 const juce::File DATA { QIRO_GOLDEN_DATA };
 constexpr double RATE = 48000.0;
 constexpr double SECONDS = 2.0;
-constexpr int OUTPUT_BITS = 24;     // steps of 1.2e-7: well inside the tolerance
+constexpr int OUTPUT_BITS = 24; // steps of 1.2e-7: well inside the tolerance
 constexpr double TOLERANCE = 1e-6;
 constexpr int BLOCKS[] = { 512, 512, 300, 1, 1024, 77, 512 };
 

@@ -20,7 +20,10 @@ namespace
 // Keeps the compiler from removing an allocation whose result is otherwise unused.
 void keep(const void* p)
 {
-    asm volatile("" : : "g"(p) : "memory");
+    asm volatile(""
+                 :
+                 : "g"(p)
+                 : "memory");
 }
 
 struct Layout
@@ -102,11 +105,11 @@ void betweenBlocks(WatchedRun& run, int block, juce::Random& random, const juce:
 
     switch (block)
     {
-        case 10: rig::setSwitch(run.engine(), "learn", true); break;   // a long LEARN: learned
+        case 10: rig::setSwitch(run.engine(), "learn", true); break; // a long LEARN: learned
         case 130: rig::setSwitch(run.engine(), "learn", false); break;
-        case 140: rig::setSwitch(run.engine(), "learn", true); break;  // a very short one: empty
+        case 140: rig::setSwitch(run.engine(), "learn", true); break; // a very short one: empty
         case 141: rig::setSwitch(run.engine(), "learn", false); break;
-        case 150: rig::setSwitch(run.engine(), "learn", true); break;  // a short one
+        case 150: rig::setSwitch(run.engine(), "learn", true); break; // a short one
         case 160: rig::setSwitch(run.engine(), "learn", false); break;
         case 60: rig::setSwitch(run.engine(), "listen", true); break;
         case 90: rig::setSwitch(run.engine(), "listen", false); break;
@@ -118,7 +121,7 @@ void betweenBlocks(WatchedRun& run, int block, juce::Random& random, const juce:
         case 200: run.engine().restoreText({}); break;
         case 205: run.engine().restoreText(rig::profileText(96000.0, rig::hissLevel)); break;
         case 210: rig::setSwitch(run.engine(), "listen", true); break;
-        case 215: rig::setSwitch(run.engine(), "learn", true); break;  // LEARN while LISTEN is on
+        case 215: rig::setSwitch(run.engine(), "learn", true); break; // LEARN while LISTEN is on
         case 250: rig::setSwitch(run.engine(), "learn", false); break;
         case 255: rig::setSwitch(run.engine(), "listen", false); break;
         default: break;
@@ -298,8 +301,7 @@ TEST(ShellRealTimeThreads, AudioPathStaysQuietWhileTheMessageThreadWorks)
     rt::Tally total;
 
     std::thread audio(
-        [&]
-        {
+        [&] {
             juce::Random random(3);
             for (int block = 0; block < 1500; ++block)
             {

@@ -126,7 +126,7 @@ TEST(StateBlocks, BlocksOfBrokenUtf8AreIgnored)
                 text.replace(text.find('X'), 1, bad);
             juce::MemoryBlock block;
             block.append("VC2!", 4);
-            const auto n = juce::ByteOrder::swapIfBigEndian((juce::uint32) (text.size() + 1));
+            const auto n = juce::ByteOrder::swapIfBigEndian((juce::uint32)(text.size() + 1));
             block.append(&n, 4);
             block.append(text.data(), text.size());
             block.append("", 1);

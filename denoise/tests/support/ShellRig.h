@@ -108,7 +108,14 @@ public:
 class Material
 {
 public:
-    enum Kind { Noise, Tone, Silence, Burst, KINDS };
+    enum Kind
+    {
+        Noise,
+        Tone,
+        Silence,
+        Burst,
+        KINDS
+    };
 
     explicit Material(juce::int64 seed) : random(seed) {}
 

@@ -21,7 +21,7 @@ protected:
                   .getChildFile("varn-render-test-" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()));
         ASSERT_TRUE(dir.createDirectory().wasOk());
         previousDir = juce::File::getCurrentWorkingDirectory();
-        dir.setAsCurrentWorkingDirectory();     // names on the command lines are relative to it
+        dir.setAsCurrentWorkingDirectory(); // names on the command lines are relative to it
         console.out = [this](const juce::String& t) { out += t; };
         console.err = [this](const juce::String& t) { err += t; };
     }

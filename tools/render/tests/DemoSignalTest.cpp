@@ -84,7 +84,7 @@ TEST_F(Demo, HissAloneMeasuresItsLevelOverTheWholeLength)
 
 TEST_F(Demo, FirstNoteRingsAt587HzFromTwoSeconds)
 {
-    const int start = 2 * 48000, n = 9600;  // 200 ms after the note's start
+    const int start = 2 * 48000, n = 9600; // 200 ms after the note's start
     const double at587 = toneAmplitude(*signal, 0, start, n, 587.33, rate);
     // The bell's fundamental, 0.16 panned left (× 1.2), has decayed a little over the stretch.
     EXPECT_GT(at587, 0.1);

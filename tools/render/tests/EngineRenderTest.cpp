@@ -19,7 +19,7 @@ namespace
 {
 
 constexpr double FS = 48000.0;
-constexpr double NOISE_S = 3.0;     // the opening that is noise alone
+constexpr double NOISE_S = 3.0; // the opening that is noise alone
 constexpr double TOTAL_S = 5.0;
 
 double rmsDb(const juce::AudioBuffer<float>& b, double fromS, double toS)
@@ -153,7 +153,7 @@ TEST_F(EngineRender, WarmUpReducesFromTheFirstSample)
     writeNoisy("in.wav");
     ASSERT_EQ(run("in.wav cold.wav"), 0) << err;
     ASSERT_EQ(run("in.wav warm.wav --warm-up"), 0) << err;
-    EXPECT_LT(loweredBy("cold.wav", 0.0, 0.1), 6.0);    // the hiss fades out over the opening
+    EXPECT_LT(loweredBy("cold.wav", 0.0, 0.1), 6.0); // the hiss fades out over the opening
     EXPECT_NEAR(loweredBy("warm.wav", 0.0, 0.1), 12.0, 3.0);
     EXPECT_NEAR(loweredBy("warm.wav", 1.0, NOISE_S), loweredBy("cold.wav", 1.0, NOISE_S), 1.0);
 }
@@ -309,7 +309,8 @@ TEST_F(EngineRender, FullEditionRendersTheEngineWithItsSettings)
     const Row rows[] = {
         { "", {}, "" },
         { "--noise adaptive --quality fast --smoothing 25 --tilt 50 --reduction 20 --mix 75",
-          { { MODE, 1 }, { QUALITY, 0 }, { SMOOTHING, 25 }, { TILT, 50 }, { REDUCTION, 20 }, { MIX, 75 } }, "" },
+          { { MODE, 1 }, { QUALITY, 0 }, { SMOOTHING, 25 }, { TILT, 50 }, { REDUCTION, 20 }, { MIX, 75 } },
+          "" },
         // A profile is learned at the window size the run uses, and chooses Learned noise.
         { "--noise adaptive --quality fine --learn-from 0:2.5", { { QUALITY, 2 } }, "--learn-from 0:2.5" },
     };

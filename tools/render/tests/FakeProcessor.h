@@ -17,8 +17,8 @@ class FakeProcessor : public qiro::test::StubProcessor
 public:
     explicit FakeProcessor(int latencyInSamples = 2048, float gainFactor = 0.5f)
         : qiro::test::StubProcessor(BusesProperties()
-                                   .withInput("Input", juce::AudioChannelSet::stereo(), true)
-                                   .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+                                        .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                                        .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
           latency(latencyInSamples), gain(gainFactor)
     {
         addParameter(reduction = floatParameter(denoise::SETTINGS[denoise::REDUCTION], "Reduction"));
@@ -65,7 +65,7 @@ public:
             {
                 line[(size_t) p] = x[i];
                 p = (p + 1) % length;
-                x[i] = line[(size_t) p] * gain;   // the oldest sample: `latency` samples ago
+                x[i] = line[(size_t) p] * gain; // the oldest sample: `latency` samples ago
             }
         }
         pos = p;
@@ -112,12 +112,12 @@ public:
     juce::AudioParameterFloat* threshold = nullptr;
     juce::AudioParameterBool* bypass = nullptr;
 
-    int statePadding = 0;   // characters added to the state, to make it as big as a test needs
+    int statePadding = 0; // characters added to the state, to make it as big as a test needs
 
     double preparedRate = 0.0;
     int preparedBlock = 0;
     int longestBlock = 0;
-    std::vector<juce::int64> blockStarts;   // as the play head told each block
+    std::vector<juce::int64> blockStarts; // as the play head told each block
     bool allPlaying = true;
 
 private:

@@ -49,7 +49,7 @@ protected:
         return juce::ByteOrder::littleEndianInt(static_cast<const char*>(b.getData()) + at);
     }
 
-    juce::MemoryBlock rendered;     // the same input rendered file to file
+    juce::MemoryBlock rendered; // the same input rendered file to file
 };
 
 TEST_F(Pipes, ReadsFromOnePipeAndWritesTheStreamedFormIntoAnother)
@@ -96,7 +96,8 @@ TEST_F(Pipes, StandardOutputSentToAFileGetsItsSizesPatched)
 TEST_F(Pipes, AReaderThatStopsEarlyFailsTheRunAndNothingIsLeftBehind)
 {
     ASSERT_EQ(shell("(" + program() + " in.wav - --save-state st.state 2>err.txt; echo $? > status.txt)"
-                    " | head -c 100 > /dev/null"), 0);
+                                      " | head -c 100 > /dev/null"),
+              0);
     EXPECT_EQ(dir.getChildFile("status.txt").loadFileAsString().trim(), "1");
     EXPECT_TRUE(dir.getChildFile("err.txt").loadFileAsString().contains("writing to standard output failed"));
     EXPECT_EQ(filesInDir(), juce::StringArray("err.txt", "file.wav", "in.wav", "status.txt"));
@@ -114,8 +115,7 @@ TEST_F(Pipes, WhatIsNotAudioOnStandardInputIsRefusedByName)
 // own (script(1)), the program refuses at once.
 TEST_F(Pipes, ATerminalIsNeitherWrittenToNorReadFrom)
 {
-    const auto underTerminal = [&](const juce::String& args)
-    {
+    const auto underTerminal = [&](const juce::String& args) {
         return shell("script -qefc \"" + program() + " " + args + " 2>err.txt\" /dev/null > terminal.txt");
     };
     EXPECT_EQ(underTerminal("in.wav -"), 1);

@@ -35,14 +35,15 @@ std::unique_ptr<juce::AudioProcessor> rendererWith(const std::array<float, denoi
     juce::String error;
     for (int setting : { denoise::REDUCTION, denoise::THRESHOLD, denoise::BYPASS })
         EXPECT_TRUE(setHostParameter(*processor, denoise::SETTINGS[(size_t) setting].id, settings[(size_t) setting],
-                                     error)) << error;
+                                     error))
+            << error;
     return processor;
 }
 
 // A host parameter holds its value as the host does, through its 0..1 form: a release of
 // 120 ms comes back a hair below. The parameters must hold the program to that precision.
 std::array<float, denoise::NUM_SETTINGS> heldSettings(juce::AudioProcessor& processor,
-                                                       const denoise::FullPreset& preset)
+                                                      const denoise::FullPreset& preset)
 {
     std::array<float, denoise::NUM_SETTINGS> held {};
     for (int i = 0; i < denoise::NUM_SETTINGS; ++i)

@@ -154,8 +154,8 @@ TEST_F(CommandTest, StateIsSavedAndLoadedWithCommandLineOverrides)
     ASSERT_TRUE(dir.getChildFile("second.state").loadFileAsData(block));
     auto xml = juce::AudioProcessor::getXmlFromBinary(block.getData(), (int) block.getSize());
     ASSERT_NE(xml, nullptr);
-    EXPECT_DOUBLE_EQ(xml->getDoubleAttribute("reduction"), 30.0);     // from the first state
-    EXPECT_DOUBLE_EQ(xml->getDoubleAttribute("threshold"), -6.0);     // from the command line
+    EXPECT_DOUBLE_EQ(xml->getDoubleAttribute("reduction"), 30.0); // from the first state
+    EXPECT_DOUBLE_EQ(xml->getDoubleAttribute("threshold"), -6.0); // from the command line
     EXPECT_EQ(xml->getIntAttribute("bypass"), 1);
 }
 
@@ -190,8 +190,7 @@ TEST_F(CommandTest, DemoWritesTheNoisyAndTheProcessedSound)
 TEST_F(CommandTest, LatencyChangeIsReported)
 {
     writeInput("in.wav", { 48000.0, 1, 24, false }, 20000);
-    factory = [](const denoise::Edition&, const EngineValues&)
-    {
+    factory = [](const denoise::Edition&, const EngineValues&) {
         auto p = std::make_unique<test::FakeProcessor>(LATENCY, 1.0f);
         p->changeLatencyAfter(2, 4096);
         return p;
@@ -224,8 +223,7 @@ TEST_F(CommandTest, RendersOnAnotherThreadWhenAsked)
 {
     const auto input = writeInput("in.wav", { 48000.0, 2, 32, true }, 7000);
     bool used = false;
-    auto thread = [&](const std::function<void()>& job)
-    {
+    auto thread = [&](const std::function<void()>& job) {
         used = true;
         std::thread t(job);
         t.join();

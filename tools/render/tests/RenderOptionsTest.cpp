@@ -18,7 +18,7 @@ struct ParseCase
 {
     const char* line;
     bool ok;
-    const char* errorContains;  // when not ok
+    const char* errorContains; // when not ok
 };
 
 class OptionsTable : public testing::TestWithParam<ParseCase>
@@ -30,7 +30,7 @@ TEST_P(OptionsTable, AcceptsOrRefuses)
     const auto c = GetParam();
     const auto parsed = parseOptions(split(c.line));
     EXPECT_EQ(parsed.ok, c.ok) << c.line << ": " << parsed.error;
-    if (! c.ok)
+    if (!c.ok)
     {
         EXPECT_TRUE(parsed.error.contains(c.errorContains)) << c.line << ": " << parsed.error;
         EXPECT_FALSE(parsed.error.containsChar('\n'));
@@ -176,8 +176,7 @@ TEST(Options, AnEditionAndItsSettingsArriveInTheirFields)
     auto o = parseOptions(split("a.wav b.wav --edition full --noise adaptive --quality fast --mix 50 --reduction 30"))
                  .options;
     EXPECT_EQ(o.edition, &denoise::fullEdition());
-    EXPECT_EQ(o.engineValues, (std::map<int, float> { { denoise::MODE, 1.0f }, { denoise::QUALITY, 0.0f },
-                                                      { denoise::MIX, 50.0f } }));
+    EXPECT_EQ(o.engineValues, (std::map<int, float> { { denoise::MODE, 1.0f }, { denoise::QUALITY, 0.0f }, { denoise::MIX, 50.0f } }));
     EXPECT_EQ(o.reduction, 30.0);
     EXPECT_EQ(parseOptions(split("a.wav b.wav")).options.edition, &denoise::varnEdition());
     // The help asked for is the edition's, wherever --edition stands.
@@ -193,7 +192,7 @@ TEST(Options, HelpOfEachEditionHasItsRangesAndDefaults)
     struct Row
     {
         const char* edition;
-        const char* entry;      // as the help writes it, on one line
+        const char* entry; // as the help writes it, on one line
         bool listed;
     };
     const Row rows[] = {
@@ -235,7 +234,7 @@ TEST(Options, HelpOfEachEditionHasItsRangesAndDefaults)
 TEST(Options, UnsetParametersStayUnset)
 {
     const auto o = parseOptions(split("a.wav b.wav")).options;
-    EXPECT_TRUE(o.engineValues.empty());     // the plug-in's own processor
+    EXPECT_TRUE(o.engineValues.empty()); // the plug-in's own processor
     EXPECT_FALSE(o.usesProfile() || o.listen || o.warmUp || o.batch());
     EXPECT_EQ(o.jobs, 0);
     EXPECT_FALSE(o.reduction.has_value());

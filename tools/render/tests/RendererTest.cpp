@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RendererAlignment,
                          testing::Values(AlignmentCase { 2, 2048, 20000, 512 },
                                          AlignmentCase { 1, 2048, 20000, 512 },
                                          AlignmentCase { 2, 0, 5000, 512 },
-                                         AlignmentCase { 2, 2048, 1000, 512 },    // shorter than the latency
+                                         AlignmentCase { 2, 2048, 1000, 512 }, // shorter than the latency
                                          AlignmentCase { 1, 2048, 3, 4096 },
                                          AlignmentCase { 2, 777, 9000, 1 },
                                          AlignmentCase { 2, 2048, 9000, 65536 }));

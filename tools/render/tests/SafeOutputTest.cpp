@@ -38,7 +38,8 @@ TEST_P(StateClash, StateIsNeverWrittenOverTheAudio)
     ASSERT_TRUE(dir.getChildFile("in.wav").createSymbolicLink(dir.getChildFile("in-link.wav"), false));
     ASSERT_TRUE(dir.getChildFile("out.wav").createSymbolicLink(dir.getChildFile("out-link.wav"), false));
     ASSERT_EQ(link(dir.getChildFile("in.wav").getFullPathName().toRawUTF8(),
-                   dir.getChildFile("in-hard.wav").getFullPathName().toRawUTF8()), 0);
+                   dir.getChildFile("in-hard.wav").getFullPathName().toRawUTF8()),
+              0);
     juce::MemoryBlock inputBefore;
     ASSERT_TRUE(dir.getChildFile("in.wav").loadFileAsData(inputBefore));
     const auto before = filesInDir();
@@ -113,8 +114,7 @@ TEST_P(DiskFull, FailsNamingTheFileAndKeepsThePreviousFiles)
     writeInput("in.wav", { 48000.0, 1, 16, false }, c.inputSamples);
     ASSERT_TRUE(dir.getChildFile("out.wav").replaceWithText("precious audio"));
     ASSERT_TRUE(dir.getChildFile("prev.state").replaceWithText("precious state"));
-    factory = [c](const denoise::Edition&, const EngineValues&)
-    {
+    factory = [c](const denoise::Edition&, const EngineValues&) {
         auto p = std::make_unique<test::FakeProcessor>();
         p->statePadding = c.statePadding;
         return p;

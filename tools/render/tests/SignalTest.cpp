@@ -54,7 +54,7 @@ TEST_P(Stopped, RemovesItsTemporaryFileAndKeepsTheOutput)
 
     // The unfinished file appears once the program is under way, its handlers set.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (! temporaryFileExists() && std::chrono::steady_clock::now() < deadline)
+    while (!temporaryFileExists() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(temporaryFileExists());
     kill(pid, GetParam().signal);

@@ -25,15 +25,15 @@ void putU32(juce::MemoryOutputStream& out, juce::uint32 v) { out.writeInt((int) 
 // A WAV file byte by byte, with the size fields as a writer that could not seek leaves them.
 struct WavBytes
 {
-    int formatTag = 1;          // 1 integer, 3 float, 0xFFFE extensible (with subFormat)
+    int formatTag = 1; // 1 integer, 3 float, 0xFFFE extensible (with subFormat)
     int subFormat = 1;
     int channels = 1;
     int bits = 16;
     juce::MemoryBlock audio;
-    std::optional<juce::uint32> dataSize;   // unset: the real size
+    std::optional<juce::uint32> dataSize; // unset: the real size
     std::optional<juce::uint32> riffSize;
     bool listAfterData = false;
-    bool rf64 = false;          // sizes in a ds64 chunk, 0xFFFFFFFF in the RIFF and data fields
+    bool rf64 = false; // sizes in a ds64 chunk, 0xFFFFFFFF in the RIFF and data fields
 
     juce::MemoryBlock make() const
     {
@@ -43,7 +43,7 @@ struct WavBytes
         {
             body.write("ds64", 4);
             putU32(body, 28);
-            body.writeInt64(0);     // the RIFF size: not read
+            body.writeInt64(0); // the RIFF size: not read
             body.writeInt64((juce::int64) dataSize.value_or((juce::uint32) audio.getSize()));
             body.writeInt64(0);
             putU32(body, 0);
@@ -53,7 +53,7 @@ struct WavBytes
         putU16(body, formatTag);
         putU16(body, channels);
         putU32(body, 48000);
-        putU32(body, (juce::uint32) (48000 * channels * bits / 8));
+        putU32(body, (juce::uint32)(48000 * channels * bits / 8));
         putU16(body, channels * bits / 8);
         putU16(body, bits);
         if (formatTag == 0xFFFE)
@@ -98,7 +98,7 @@ juce::MemoryBlock float64Frames(int frames, int channels)
 {
     juce::MemoryOutputStream out;
     for (int i = 0; i < frames * channels; ++i)
-        out.writeDouble(std::sin(i * 0.01) * 0.9 + 1e-12);   // more precision than a float holds
+        out.writeDouble(std::sin(i * 0.01) * 0.9 + 1e-12); // more precision than a float holds
     return out.getMemoryBlock();
 }
 
@@ -113,7 +113,7 @@ WavSizes sizesOf(const juce::File& f)
 {
     juce::MemoryBlock bytes;
     WavSizes s;
-    if (! f.loadFileAsData(bytes) || bytes.getSize() < 12)
+    if (!f.loadFileAsData(bytes) || bytes.getSize() < 12)
         return s;
     s.fileSize = (juce::int64) bytes.getSize();
     const auto* b = static_cast<const char*>(bytes.getData());
@@ -137,7 +137,7 @@ protected:
     void SetUp() override
     {
         CommandTest::SetUp();
-        factory = [](const denoise::Edition&, const EngineValues&) { return std::make_unique<test::FakeProcessor>(test::LATENCY, 1.0f); };   // transparent
+        factory = [](const denoise::Edition&, const EngineValues&) { return std::make_unique<test::FakeProcessor>(test::LATENCY, 1.0f); }; // transparent
     }
 };
 
@@ -196,7 +196,7 @@ TEST_P(WavLength, OutputHoldsTheAudioThatIsThere)
 
     const auto sizes = sizesOf(dir.getChildFile("out.wav"));
     EXPECT_EQ((juce::int64) sizes.riffSize, sizes.fileSize - 8);
-    EXPECT_EQ(sizes.dataSize, (juce::uint32) (c.framesThere * 4));
+    EXPECT_EQ(sizes.dataSize, (juce::uint32)(c.framesThere * 4));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -420,12 +420,16 @@ TEST(SampleScaling, FullScaleAndBeyondAreHeldToTheIntegerRange)
     EXPECT_EQ(SampleScaling::toInteger(0.75f, 16), 24576 << 16);
 }
 
-
 // A damaged input may state any 32-bit rate, and its output keeps it: the header holds it
 // unwrapped (the bytes per second held to their field), and a rate past the field is held to it.
 TEST(WavWriterHeader, StatesAnyRateTheFieldHolds)
 {
-    struct Case { double rate; double stated; juce::uint32 bytesPerSecond; };
+    struct Case
+    {
+        double rate;
+        double stated;
+        juce::uint32 bytesPerSecond;
+    };
     for (const auto& c : { Case { 48000.0, 48000.0, 192000u }, Case { 3.0e9, 3.0e9, 0xFFFFFFFFu },
                            Case { 1.0e12, 4294967295.0, 0xFFFFFFFFu } })
     {
@@ -455,17 +459,20 @@ TEST(WavWriterHeader, StatesAnyRateTheFieldHolds)
 // Headers whose counts no reader takes, however they multiply, give no reader.
 TEST(WavReaderHeader, AbsurdChannelAndBitCountsAreRefused)
 {
-    struct Case { int channels, bits; };
+    struct Case
+    {
+        int channels, bits;
+    };
     for (const auto& c : { Case { 63490, 65511 }, Case { 65535, 65535 }, Case { 2, 0 }, Case { 0, 16 } })
     {
         WavBytes wav;
         wav.audio = int16Frames(16, 2);
         auto bytes = wav.make();
         auto* b = static_cast<juce::uint8*>(bytes.getData());
-        b[22] = (juce::uint8) c.channels;   // the format chunk's channel and bit counts
-        b[23] = (juce::uint8) (c.channels >> 8);
+        b[22] = (juce::uint8) c.channels; // the format chunk's channel and bit counts
+        b[23] = (juce::uint8)(c.channels >> 8);
         b[34] = (juce::uint8) c.bits;
-        b[35] = (juce::uint8) (c.bits >> 8);
+        b[35] = (juce::uint8)(c.bits >> 8);
         std::unique_ptr<juce::InputStream> stream = std::make_unique<juce::MemoryInputStream>(bytes, false);
         EXPECT_EQ(WavReader::open(stream), nullptr) << c.channels << " channels of " << c.bits << " bits";
         EXPECT_NE(stream, nullptr);

@@ -82,7 +82,7 @@ class BridgeAttackTest : public testing::Test
 protected:
     void SetUp() override
     {
-        BridgeServer::Config config;        // the product's limits
+        BridgeServer::Config config; // the product's limits
         config.preferredPort = 0;
         server = std::make_shared<BridgeServer>(config);
         ASSERT_TRUE(server->start());
@@ -141,7 +141,7 @@ protected:
     std::shared_ptr<BridgeServer> server;
     std::unique_ptr<BridgeLink> link;
     int port = 0;
-    std::string base;                       // "/SECRET/"
+    std::string base; // "/SECRET/"
     size_t peakResident = 0;
 };
 } // namespace

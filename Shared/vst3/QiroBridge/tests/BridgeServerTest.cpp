@@ -35,7 +35,7 @@ bool provide(const std::string& path, Resource& out)
 BridgeServer::Config smallConfig()
 {
     BridgeServer::Config config;
-    config.preferredPort = 0;               // any free port: tests run in parallel
+    config.preferredPort = 0; // any free port: tests run in parallel
     config.maxConnections = 8;
     config.requestTimeout = std::chrono::milliseconds(600);
     return config;
@@ -77,7 +77,7 @@ protected:
     std::unique_ptr<BridgeLink> link;
     std::atomic<int> wakeups { 0 };
     int port = 0;
-    std::string base;                       // "/SECRET/"
+    std::string base; // "/SECRET/"
 };
 } // namespace
 
@@ -113,7 +113,7 @@ TEST_F(BridgeServerTest, RefusesRequestsWithoutTheSecretOrFromElsewhere)
     {
         const char* what;
         std::string request;
-        int status;                         // stranger: the bare 404, byte for byte
+        int status; // stranger: the bare 404, byte for byte
     };
     constexpr int stranger = 0;
     const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
@@ -208,7 +208,7 @@ TEST_F(BridgeServerTest, AStalledClientDoesNotHoldUpAnotherAndIsDroppedInTime)
     for (int i = 0; i < 4; ++i)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        trickle.send("E");                  // bytes keep coming, the request never finishes
+        trickle.send("E"); // bytes keep coming, the request never finishes
     }
     EXPECT_TRUE(stalled.closedByServer(1500));
     EXPECT_TRUE(trickle.closedByServer(1500));

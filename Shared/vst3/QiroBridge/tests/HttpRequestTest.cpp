@@ -43,7 +43,8 @@ const Case cases[] = {
     { "chunked", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", ParseStatus::Unsupported },
 };
 
-class ParseTable : public testing::TestWithParam<Case> {};
+class ParseTable : public testing::TestWithParam<Case>
+{};
 } // namespace
 
 TEST_P(ParseTable, GivesTheExpectedStatus)

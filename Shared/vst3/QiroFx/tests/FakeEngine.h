@@ -51,10 +51,15 @@ public:
     int starts = 0, resets = 0, changes = 0;
     std::vector<int> runSizes;
     std::vector<double> runPpq;
-    std::vector<float> changedWith;   // the settings values seen by the last changed()
-    std::vector<double> dryLeftSeen;  // dryL of every run, in order
-    std::vector<bool> rightWasCopy;   // per run: R equal to L on entry
-    struct Render { const float* left; const float* right; int n; };
+    std::vector<float> changedWith;  // the settings values seen by the last changed()
+    std::vector<double> dryLeftSeen; // dryL of every run, in order
+    std::vector<bool> rightWasCopy;  // per run: R equal to L on entry
+    struct Render
+    {
+        const float* left;
+        const float* right;
+        int n;
+    };
     std::vector<Render> renders;
     std::vector<std::pair<juce::String, juce::var>> switches;
     std::vector<juce::var> messages;

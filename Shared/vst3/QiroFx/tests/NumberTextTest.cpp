@@ -18,7 +18,7 @@ TEST(NumberText, RefusesExactlyTheExponentsTheReaderCannotAddUp)
     {
         const char* text;
         bool overflows;
-        double read;    // when it does not
+        double read; // when it does not
     };
     const Case cases[] = {
         { "1e9999999999", true, 0.0 },

@@ -15,11 +15,24 @@ constexpr float INF = std::numeric_limits<float>::infinity();
 
 TEST(ProcessorClean, ReplacesNonNumbersTinyAndHugeSamples)
 {
-    struct Case { float in; double out; };
+    struct Case
+    {
+        float in;
+        double out;
+    };
     const Case cases[] = {
-        { 1e-21f, 0.0 }, { -1e-21f, 0.0 }, { NaN, 0.0 }, { 70.0f, 64.0 }, { -INF, -64.0 },
-        { INF, 64.0 }, { -70.0f, -64.0 }, { 0.0f, 0.0 }, { 1e-19f, double(1e-19f) },
-        { -0.25f, -0.25 }, { 64.0f, 64.0 }, { 63.5f, 63.5 },
+        { 1e-21f, 0.0 },
+        { -1e-21f, 0.0 },
+        { NaN, 0.0 },
+        { 70.0f, 64.0 },
+        { -INF, -64.0 },
+        { INF, 64.0 },
+        { -70.0f, -64.0 },
+        { 0.0f, 0.0 },
+        { 1e-19f, double(1e-19f) },
+        { -0.25f, -0.25 },
+        { 64.0f, 64.0 },
+        { 63.5f, 63.5 },
     };
     for (const auto& c : cases)
         EXPECT_EQ(clean(c.in), c.out) << "input " << c.in;
@@ -48,7 +61,6 @@ TEST(Processor, UntouchedEngineGivesTheCleanedInput)
         for (size_t i = 0; i < 1000; ++i)
             ASSERT_FLOAT_EQ(out[c][i], float(clean(in[c][i]))) << "channel " << c << " sample " << i;
 }
-
 
 std::vector<std::vector<float>> constantInput(size_t n, float left, float right)
 {
@@ -103,7 +115,11 @@ TEST(ProcessorLatency, ChangeFadesDownSwitchesWaitsAndFadesUp)
     engine.latencyValue = 960;
     const double s = 128.0 / 480.0; // 10 ms at 48 kHz is 480 samples
     // Gate at the end of each chunk after the change, and whether the chunk switches the delay.
-    struct Step { double gate; bool switches; };
+    struct Step
+    {
+        double gate;
+        bool switches;
+    };
     std::vector<Step> steps = { { 1 - s, false }, { 1 - 2 * s, false }, { 1 - 3 * s, false }, { 0, false }, { 0, true } };
     for (int i = 0; i < 7; ++i) // 960 samples of wait, counted down from the chunk after the switch
         steps.push_back({ 0, false });
@@ -147,7 +163,11 @@ TEST(ProcessorLatency, ChangeFadesDownSwitchesWaitsAndFadesUp)
 
 TEST(ProcessorLatency, DelayIsClampedToTheLinesReach)
 {
-    struct Case { int wanted; int used; };
+    struct Case
+    {
+        int wanted;
+        int used;
+    };
     for (const Case c : { Case { -5, 0 }, Case { 0, 0 }, Case { 480, 480 }, Case { MAX_DELAY, MAX_DELAY },
                           Case { 200000, MAX_DELAY } })
     {
@@ -224,16 +244,20 @@ TEST(ProcessorLatency, UnusableSampleRateFallsBackTo48k)
 
 TEST(ProcessorMix, MixOutputAndBypassBlendAlignedSignals)
 {
-    struct Case { float mix, outDb, bypass; double wet, gain; };
+    struct Case
+    {
+        float mix, outDb, bypass;
+        double wet, gain;
+    };
     const double plus6 = std::pow(10.0, 6.0 / 20.0);
     const Case cases[] = {
-        { 0, 0, 0, 0.0, 1.0 },       // dry only, delayed by the engine's delay
+        { 0, 0, 0, 0.0, 1.0 }, // dry only, delayed by the engine's delay
         { 0, 6, 0, 0.0, plus6 },
         { 100, 6, 0, 1.0, plus6 },
         { 50, -6, 0, 0.5, 1.0 / plus6 },
-        { 100, 6, 1, 0.0, 1.0 },     // bypass: dry at unity whatever OUTPUT says
+        { 100, 6, 1, 0.0, 1.0 }, // bypass: dry at unity whatever OUTPUT says
         { 30, -20, 1, 0.0, 1.0 },
-        { 100, 0, 0.5f, 1.0, 1.0 },  // bypass is on only above 0.5
+        { 100, 0, 0.5f, 1.0, 1.0 }, // bypass is on only above 0.5
         { 100, 0, 0.51f, 0.0, 1.0 },
     };
     constexpr int D = 100;
@@ -365,7 +389,13 @@ TEST(ProcessorMix, MixOverrideFromTheEngineWins)
 
 TEST(ProcessorGuard, BadOutputSilencesThePairAndResetsOnce)
 {
-    struct Case { const char* name; int channel; float value; bool silenced; };
+    struct Case
+    {
+        const char* name;
+        int channel;
+        float value;
+        bool silenced;
+    };
     // clang-format off
     const Case cases[] = {
         { "NaN left", 0, NaN, true },     { "1e9 right", 1, 1e9f, true },
@@ -448,8 +478,10 @@ TEST(ProcessorGuard, SteadyChunksOfAnyLengthGuardEveryPairAndFindThePeaks)
         for (int i = 0; i < n; ++i)
         {
             const bool bad = i == n - 1;
-            const float wantL = bad ? 0.0f : i == 0 ? -0.625f : 0.25f;
-            const float wantR = bad ? 0.0f : i == 0 ? 0.75f : -0.5f;
+            const float wantL = bad ? 0.0f : i == 0 ? -0.625f
+                                                    : 0.25f;
+            const float wantR = bad ? 0.0f : i == 0 ? 0.75f
+                                                    : -0.5f;
             ASSERT_EQ(out[0][i], wantL) << "chunk of " << n << " at " << i;
             ASSERT_EQ(out[1][i], wantR) << "chunk of " << n << " at " << i;
         }
@@ -464,10 +496,20 @@ TEST(ProcessorGuard, SteadyChunksOfAnyLengthGuardEveryPairAndFindThePeaks)
 // A bad value on either side at any position of a chunk silences that pair alone.
 TEST(ProcessorGuard, BadValueAtAnyPositionSilencesOnlyItsPair)
 {
-    struct Case { int at; bool left; double value; };
+    struct Case
+    {
+        int at;
+        bool left;
+        double value;
+    };
     const Case cases[] = {
-        { 0, true, NaN }, { 1, false, 2e9 }, { 2, true, -INF }, { 3, false, NaN },
-        { 6, false, -2e9 }, { 125, true, INF }, { 127, false, NaN },
+        { 0, true, NaN },
+        { 1, false, 2e9 },
+        { 2, true, -INF },
+        { 3, false, NaN },
+        { 6, false, -2e9 },
+        { 125, true, INF },
+        { 127, false, NaN },
     };
     for (const auto& c : cases)
     {
@@ -495,7 +537,11 @@ TEST(ProcessorGuard, BadValueAtAnyPositionSilencesOnlyItsPair)
 
 TEST(ProcessorGuard, NonFiniteSettingsGiveSilenceUntilTheyAreSane)
 {
-    struct Case { const char* name; Settings bad; };
+    struct Case
+    {
+        const char* name;
+        Settings bad;
+    };
     const Case cases[] = {
         { "OUTPUT +inf dB", settings(100.0f, INF) },
         { "OUTPUT NaN", settings(100.0f, NaN) },
@@ -634,7 +680,10 @@ TEST(ProcessorChannels, ClearedBufferIsMarkedWritten)
 
 TEST(ProcessorBlocks, LongBlockIsCutIntoChunksAndThePositionAdvances)
 {
-    struct Case { bool playing, hasPosition; };
+    struct Case
+    {
+        bool playing, hasPosition;
+    };
     for (const Case c : { Case { true, true }, Case { false, true }, Case { true, false } })
     {
         FakeEngine engine;
@@ -691,7 +740,10 @@ TEST(ProcessorSettings, ChangedOnlyWhenTheValuesDiffer)
 TEST(ProcessorSettings, FrameWithoutMixOutputOrBypassUsesNeutralValues)
 {
     // Three settings that would read as MIX 0, +99 dB and bypass on if the frame used them.
-    struct Case { int mix, out, bypass; };
+    struct Case
+    {
+        int mix, out, bypass;
+    };
     for (const Case c : { Case { -1, -1, -1 }, Case { 5, 6, 9 }, Case { 3, 4, -2 } })
     {
         FakeEngine engine(3, c.mix, c.out, c.bypass);

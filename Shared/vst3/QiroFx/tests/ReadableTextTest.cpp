@@ -28,7 +28,9 @@ TEST(ReadableText, StrictUtf8)
         { "\xf0\x90\x80\x80 \xf4\x8f\xbf\xbf", true },
         { "caf\xc3\xa9 \xf0\x9f\x8e\xb5", true },
         { "abcdefg\xc3\xa9", true },
-        { "abcdefgh\xc3\xa9" "abcdefgh", true },
+        { "abcdefgh\xc3\xa9"
+          "abcdefgh",
+          true },
         { "\xc0\x80", false },
         { "\xc1\x98", false },
         { "\xc1\xbf", false },

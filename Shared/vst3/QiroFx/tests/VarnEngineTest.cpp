@@ -189,7 +189,7 @@ TEST(VarnEngine, IdleOnAnotherThreadNeverChangesWhatProcessSees)
     std::atomic<bool> stop { false };
     std::thread messageThread([&] {
         const float idleParams[3] = { 5.0f, 6.0f, 1.0f };
-        while (! stop.load())
+        while (!stop.load())
             engine.idle(idleParams);
     });
 

@@ -118,7 +118,8 @@ const std::vector<Case>& cases()
     return table;
 }
 
-class PageMessages : public testing::TestWithParam<Case> {};
+class PageMessages : public testing::TestWithParam<Case>
+{};
 } // namespace
 
 TEST_P(PageMessages, HaveTheirEffectAndNoOther)

@@ -57,11 +57,19 @@ TEST(PageResources, AnswersEachRequestFromTheEmbeddedTable)
 TEST(PageResources, MimeTypeFollowsTheNameWhateverItsCase)
 {
     const std::pair<const char*, const char*> rows[] = {
-        { "a.html", "text/html" }, { "A.HTML", "text/html" }, { "a.css", "text/css" },
-        { "a.js", "text/javascript" }, { "a.JS", "text/javascript" }, { "a.woff2", "font/woff2" },
-        { "a.png", "image/png" }, { "a.svg", "image/svg+xml" }, { "a.jpg", "image/jpeg" },
-        { "a.json", "application/json" }, { "a.jpeg", "application/octet-stream" },
-        { "a.htm", "application/octet-stream" }, { "html", "application/octet-stream" },
+        { "a.html", "text/html" },
+        { "A.HTML", "text/html" },
+        { "a.css", "text/css" },
+        { "a.js", "text/javascript" },
+        { "a.JS", "text/javascript" },
+        { "a.woff2", "font/woff2" },
+        { "a.png", "image/png" },
+        { "a.svg", "image/svg+xml" },
+        { "a.jpg", "image/jpeg" },
+        { "a.json", "application/json" },
+        { "a.jpeg", "application/octet-stream" },
+        { "a.htm", "application/octet-stream" },
+        { "html", "application/octet-stream" },
         { "", "application/octet-stream" },
     };
     for (const auto& [name, mime] : rows)

@@ -137,7 +137,7 @@ TEST_F(PageViewTest, KeepsThePageStorageFromOneWindowToTheNext)
         qiro::ShellProcessor p(probeDescriptor);
         auto editor = open(p);
         ASSERT_TRUE(ask(p, "qiro-store:" + token, "qiro-stored:" + token, 30000)) << "the page did not start";
-        wait(1500);                         // the web view writes its storage out a moment later
+        wait(1500); // the web view writes its storage out a moment later
         editor.reset();
         wait(300);
     }

@@ -20,7 +20,7 @@ juce::String bytesAsChars(const char* bytes)
 {
     juce::String s;
     for (; *bytes != 0; ++bytes)
-        s += juce::String::charToString((juce::juce_wchar) (unsigned char) *bytes);
+        s += juce::String::charToString((juce::juce_wchar)(unsigned char) *bytes);
     return s;
 }
 } // namespace
@@ -61,16 +61,16 @@ TEST(ParamSpec, EffectiveStyle)
     const Case cases[] = {
         { " Hz ", ParamStyle::Auto, 20.0f, 20000.0f, ParamStyle::Frequency },
         { "kHz", ParamStyle::Auto, 1.0f, 20.0f, ParamStyle::Frequency },
-        { "Hz", ParamStyle::Auto, 0.0f, 20000.0f, ParamStyle::Plain },      // log axis needs min > 0
+        { "Hz", ParamStyle::Auto, 0.0f, 20000.0f, ParamStyle::Plain }, // log axis needs min > 0
         { "Hz", ParamStyle::Frequency, -5.0f, 10.0f, ParamStyle::Plain },
         { "ms", ParamStyle::Auto, 0.0f, 500.0f, ParamStyle::Time },
         { "S", ParamStyle::Auto, 0.1f, 5.0f, ParamStyle::Time },
         { "sec", ParamStyle::Auto, 0.1f, 5.0f, ParamStyle::Time },
         { "dB", ParamStyle::Auto, -24.0f, 24.0f, ParamStyle::Level },
         { "%", ParamStyle::Auto, 0.0f, 100.0f, ParamStyle::Plain },
-        { "%", ParamStyle::Time, 0.0f, 100.0f, ParamStyle::Time },           // explicit style wins
-        { "dB", ParamStyle::Level, 5.0f, 5.0f, ParamStyle::Plain },          // empty range
-        { "dB", ParamStyle::Level, 5.0f, 1.0f, ParamStyle::Plain },          // inverted range
+        { "%", ParamStyle::Time, 0.0f, 100.0f, ParamStyle::Time },  // explicit style wins
+        { "dB", ParamStyle::Level, 5.0f, 5.0f, ParamStyle::Plain }, // empty range
+        { "dB", ParamStyle::Level, 5.0f, 1.0f, ParamStyle::Plain }, // inverted range
     };
     for (const auto& c : cases)
     {
@@ -116,8 +116,8 @@ TEST(ParameterText, TextToValueReadsNumberAndSuffix)
     const Case cases[] = {
         { level, "6 dB", 6.0f },
         { level, "  6dB ", 6.0f },
-        { level, "1k", 40.0f },       // 1000, limited
-        { level, "-3", 0.0f },        // limited
+        { level, "1k", 40.0f }, // 1000, limited
+        { level, "-3", 0.0f },  // limited
         { level, "abc", 0.0f },
         { level, "", 0.0f },
         { level, "nan", 0.0f },
@@ -134,7 +134,7 @@ TEST(ParameterText, TextToValueReadsNumberAndSuffix)
         { wide, "1.5 kHz", 1500.0f },
         { wide, "-2k", -2000.0f },
         { wide, "1e3", 1000.0f },
-        { wide, "1e4294967297", 0.0f },     // overflows the framework's reader, to 1e1 if it wraps
+        { wide, "1e4294967297", 0.0f }, // overflows the framework's reader, to 1e1 if it wraps
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(qiro::textToValue(c.spec, c.text), c.expected) << c.text;
@@ -196,7 +196,7 @@ TEST(NormaliseText, DecodesUtf8ReadAsBytesOnly)
 
     EXPECT_EQ(qiro::normaliseText(misread), utf8);
     EXPECT_EQ(qiro::normaliseText("Reduction"), juce::String("Reduction"));
-    EXPECT_EQ(qiro::normaliseText(utf8), utf8);      // already decoded: all below 256 but not valid UTF-8 bytes
+    EXPECT_EQ(qiro::normaliseText(utf8), utf8); // already decoded: all below 256 but not valid UTF-8 bytes
     EXPECT_EQ(qiro::normaliseText(juce::String::fromUTF8("\xe2\x82\xac")), juce::String::fromUTF8("\xe2\x82\xac"));
 
     const auto latin1 = bytesAsChars("caf\xe9"); // not UTF-8 as bytes

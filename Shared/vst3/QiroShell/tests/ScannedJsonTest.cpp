@@ -81,8 +81,10 @@ public:
         switch (random.nextInt(depth > 0 ? 9 : 7))
         {
             case 0: return pick({ "true", "false", "null" });
-            case 1: case 2: return number();
-            case 3: case 4: return string();
+            case 1:
+            case 2: return number();
+            case 3:
+            case 4: return string();
             case 5: return "{}";
             case 6: return "[]";
             case 7: return object(depth - 1);
@@ -170,7 +172,12 @@ TEST(ScannedJson, ReadsWhatJucesReaderReads)
         // Names alike in length or at their start, and more of them than are kept as read last.
         R"({"ab":1,"ac":2,"a":3,"abc":4,"ab":5,"b":6,"c":7,"d":8,"e":9,"f":10,"g":11,"h":12,"a":13,"abc":[{"ac":0}]})",
         "{\"t\":\"ui\",\"v\":\"\xe9\x9f\xb3\xf0\x9f\x8e\xb5\"}",
-        "123", "-5", "1.5", "\"text\"", "true", "null",
+        "123",
+        "-5",
+        "1.5",
+        "\"text\"",
+        "true",
+        "null",
     };
     for (const char* text : cases)
         expectReadAsJuceReads(text);

@@ -266,9 +266,9 @@ TEST(ShellProcessor, BypassOnBeforePrepareFadesToEngineWhenEngineBypasses)
             out.push_back(buffer.getSample(1, i));
     }
 
-    EXPECT_GT(out[0], 0.999f);               // starts on the dry signal
-    EXPECT_NEAR(out[480], 0.75f, 1.0e-3f);   // half way after 10 ms
-    EXPECT_NEAR(out[959], 0.5f, 1.0e-5f);    // done within 20 ms
+    EXPECT_GT(out[0], 0.999f);             // starts on the dry signal
+    EXPECT_NEAR(out[480], 0.75f, 1.0e-3f); // half way after 10 ms
+    EXPECT_NEAR(out[959], 0.5f, 1.0e-5f);  // done within 20 ms
     for (size_t i = 960; i < out.size(); ++i)
         ASSERT_FLOAT_EQ(out[i], 0.5f) << i;
 }

@@ -91,7 +91,9 @@ TEST(StateBlock, WritesTheFrameworksBlockForAnyTree)
         ASSERT_TRUE(c.tree.isValid()) << c.what;
         const auto ours = ourBlock(c.tree);
         const auto theirs = frameworkBlock(c.tree);
-        EXPECT_TRUE(ours == theirs) << c.what << ":\n" << ours.toString() << "\n" << theirs.toString();
+        EXPECT_TRUE(ours == theirs) << c.what << ":\n"
+                                    << ours.toString() << "\n"
+                                    << theirs.toString();
     }
 }
 
