@@ -115,6 +115,8 @@ TEST(PageJson, ReadsBytesAsTheirText)
         EXPECT_EQ(!v.isVoid(), ok) << bytes;
         const auto text = juce::String::fromUTF8(bytes.data(), (int) bytes.size());
         if (ok)
+        {
             EXPECT_EQ(juce::JSON::toString(v), juce::JSON::toString(qiro::parsePageJson(text)));
+        }
     }
 }
