@@ -51,6 +51,7 @@ Edition makeFull()
 {
     Edition e;
 #include "editions/full.edition"
+    e.presets = factoryPresets();
     return e;
 }
 
@@ -124,8 +125,7 @@ qiro::PluginDescriptor describe(const Edition& edition)
     }
     d.bypassId = "bypass";
     d.engineBypass = true;
-    if (edition.id == fullEdition().id)
-        d.presets = factoryPresets();
+    d.presets = edition.presets;
     d.createEngine = [edition] { return createEngine(edition); };
     return d;
 }

@@ -31,6 +31,7 @@ struct Edition
     juce::String stateType;            // the stored state's root tag: another product's is refused
     std::vector<HostParameter> params; // host order
     std::array<float, NUM_SETTINGS> values = defaultValues();
+    std::vector<qiro::FactoryPreset> presets; // the host's programs; without any, one "Default"
 
     bool shows(int setting) const;
 };
